@@ -1,0 +1,38 @@
+#pragma once
+#include <exception>
+#include <stdexcept>
+
+class QString;
+
+namespace velkaro {
+
+// A failure of a command, shown by the application-wide error report.
+// The message is UTF-8.
+class CommandError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The text shown for a failure: a full stop is appended when the last
+// character sorts after ".".
+QString ErrorReportText(const QString& message);
+
+// Shows the modal error report: the message, caption "Velkaro", stop icon, OK.
+void ShowErrorReport(const QString& message);
+void ShowErrorReportUtf8(const char* message) noexcept;
+
+// Runs a handler; a failure that escapes it is shown by the error report and
+// the program carries on. Every handler runs through this, so no exception
+// unwinds through Qt's event machinery.
+template <class F>
+void RunHandler(F&& f) noexcept {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        ShowErrorReportUtf8(e.what());
+    } catch (...) {
+        ShowErrorReportUtf8("");
+    }
+}
+
+}  // namespace velkaro

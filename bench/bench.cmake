@@ -1,0 +1,6 @@
+find_package(benchmark REQUIRED)
+foreach(part core synth keys ui)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/bench/${part}.cmake)
+    include(bench/${part}.cmake)
+  endif()
+endforeach()

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "midi/MidiOutput.h"
+
+namespace velkaro {
+
+inline constexpr const char* kDeviceWarningCaption = "Указан неправильный дескриптор устройства";
+inline constexpr const char* kDeviceBusyText =
+    "Устройство уже используется. Освободите устройство и повторите попытку.";
+inline constexpr const char* kDeviceOpenFailedText = "Невозможно открыть устройство вывода!";
+
+// The output-device submenu: item 0 stands for the mapper, item k for device
+// id k - 1. The window mirrors these items as menu actions.
+class DeviceMenu {
+public:
+    struct Item {
+        std::string caption;
+        int tag = 0;  // the device id a click opens
+        bool checked = false;
+    };
+
+    explicit DeviceMenu(MidiOutput& out) : out_(out) {}
+
+    // Creates the items and opens the default device (device 0, under the
+    // mapper's item). False when nothing could be opened: the caller shows
+    // the busy warning and ends the application.
+    bool BuildAndOpenDefault();
+    // Gives each readable device item its product name and id.
+    void FillDeviceNames();
+    // A click on item index: closes the open device, opens the item's one and
+    // re-sends the program. False when the open failed (the caller shows the
+    // open-failed warning); the check marks then stay where they were.
+    bool Switch(size_t index, int32_t program);
+
+    const std::vector<Item>& items() const { return items_; }
+
+private:
+    MidiOutput& out_;
+    std::vector<Item> items_;
+};
+
+}  // namespace velkaro

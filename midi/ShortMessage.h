@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+namespace velkaro {
+
+enum : int32_t { kNoteOn = 0x90, kProgramChange = 0xC0, kControlChange = 0xB0 };
+
+// The short-message word: status + data1 * 256 + data2 * 65536, a plain
+// 32-bit sum (nothing masked, so out-of-range values carry upwards).
+constexpr uint32_t PackShortMessage(int32_t data2, int32_t data1, int32_t status) {
+    return static_cast<uint32_t>(status) + static_cast<uint32_t>(data1) * 256u +
+           static_cast<uint32_t>(data2) * 65536u;
+}
+
+constexpr bool IsDataByte(int32_t v) { return v >= 0 && v <= 127; }
+
+}  // namespace velkaro

@@ -1,0 +1,39 @@
+#include "midi/Wait.h"
+
+#include <chrono>
+
+namespace velkaro {
+
+int64_t SteadyClock::NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Waiter::WaitMs(int64_t ms) {
+    WaitUntil(clock_.NowNs() + (ms > 0 ? ms : 0) * 1000000);
+}
+
+void Waiter::WaitUntil(int64_t deadlineNs) {
+    state_.PlaybackBusy = true;
+    while (state_.Running) {
+        const int64_t now = clock_.NowNs();
+        pump_.ProcessPending();
+        // The time read before the dispatch decides, so a long dispatch (a
+        // modal dialog) still leaves one more pass.
+        if (now >= deadlineNs) break;
+        if (!state_.Running) break;
+        pump_.SleepUntil(deadlineNs);
+    }
+    state_.PlaybackBusy = false;
+}
+
+void Waiter::PlayTimedNote(int32_t note, int32_t velocity, int64_t ms) {
+    state_.PlaybackBusy = true;
+    out_.SendNote(note, velocity);
+    WaitMs(ms);
+    out_.SendNote(note, 0);
+    state_.PlaybackBusy = false;
+}
+
+}  // namespace velkaro

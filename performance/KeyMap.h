@@ -1,0 +1,39 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace velkaro {
+
+// Virtual-key codes (the Windows numbering, used throughout as key ids).
+enum : int { kVkShift = 16, kVkEscape = 27, kVkDelete = 46 };
+constexpr int kKeyCodes = 255;  // codes 0..254
+
+// One bound PC key: its offset from CurrentOctave * 12, its virtual-key code,
+// the caption of its on-screen key and the note name shown as its hint.
+struct KeyBinding {
+    int offset;
+    int vk;
+    const char* caption;
+    const char* hint;
+};
+
+// The 36 bindings in offset order (-12 .. +23).
+extern const std::array<KeyBinding, 36> kKeyBindings;
+
+// Per-key state shared by the keyboard and mouse paths.
+struct KeyStateTable {
+    std::array<int32_t, kKeyCodes> KeyNote{};
+    std::array<uint8_t, kKeyCodes> KeyArmed{};
+    std::array<uint8_t, kKeyCodes> KeyTimed{};
+    std::array<uint8_t, kKeyCodes> KeyMouseHeld{};
+    std::array<uint32_t, kKeyCodes> KeyPressTime{};
+    // Press tick of the mouse path, kept apart from the keyboard's cell so
+    // overlapping mouse and keyboard presses of one key each time their own.
+    std::array<uint32_t, kKeyCodes> MousePressTime{};
+};
+
+// Sets every KeyNote to -1 and clears KeyMouseHeld, then binds the 36 keys
+// to octave * 12 + offset.
+void BuildKeyMap(KeyStateTable& keys, int32_t octave);
+
+}  // namespace velkaro

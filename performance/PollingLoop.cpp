@@ -1,0 +1,77 @@
+#include "performance/PollingLoop.h"
+
+namespace velkaro {
+
+std::string PollingLoop::MakeEntry(int32_t note, uint32_t durationMs) {
+    return std::to_string(note) + "(" + std::to_string(durationMs) + ")";
+}
+
+bool PollingLoop::Start() {
+    if (!out_.hasPort()) {
+        host_.RequestClose();
+        return false;
+    }
+    return state_.Running;
+}
+
+void PollingLoop::Pass() {
+    source_.Refresh();
+    if (source_.Query(kVkEscape)) host_.RequestClose();
+
+    const bool blocked = !state_.CatchKeysOn || host_.EditorsFocused();
+    for (int vk = 0; vk < kKeyCodes; ++vk) {
+        // The query is made for every key, so its "pressed since" latch
+        // is consumed even while the keys count as up.
+        const bool down = source_.Query(vk) && !blocked;
+        if (down)
+            KeyDown(vk);
+        else
+            KeyUp(vk);
+    }
+}
+
+void PollingLoop::KeyDown(int vk) {
+    if (!keys_.KeyArmed[vk]) return;
+    const int32_t note = keys_.KeyNote[vk];
+    if (note != -1) {
+        host_.FocusOctaveSlider();
+        out_.SendNote(note, 127);
+        keys_.KeyTimed[vk] = 1;
+        keys_.KeyPressTime[vk] = clock_.TickCount();
+        host_.LowerPanels(vk);
+    }
+    if (vk == kVkShift) {
+        keys_.KeyTimed[vk] = 1;
+        keys_.KeyPressTime[vk] = clock_.TickCount();
+    }
+    if (vk == kVkDelete && !host_.NotesFocused()) {
+        keys_.KeyTimed[vk] = 1;
+        host_.FocusNotes();
+        state_.CurrentEntry = host_.NoteCount() - 1;
+    }
+    keys_.KeyArmed[vk] = 0;
+}
+
+void PollingLoop::KeyUp(int vk) {
+    const int32_t note = keys_.KeyNote[vk];
+    if (note != -1 && !keys_.KeyMouseHeld[vk]) {
+        keys_.KeyArmed[vk] = 1;
+        // Only a note this program started needs silencing; an up key whose
+        // note is not sounding sends nothing.
+        if (out_.IsSounding(note)) out_.SendNote(note, 0);
+        host_.RaisePanels(vk);
+    }
+    if (vk == kVkShift || vk == kVkDelete) keys_.KeyArmed[vk] = 1;
+    if (!keys_.KeyTimed[vk]) return;
+    keys_.KeyTimed[vk] = 0;
+    keys_.KeyPressTime[vk] = clock_.TickCount() - keys_.KeyPressTime[vk];
+    if (vk == kVkDelete) {
+        host_.InvokeDeleteCurrent();
+        host_.FocusOctaveSlider();
+    } else if (state_.RecordingOn) {
+        host_.AppendEntry(MakeEntry(note, keys_.KeyPressTime[vk]));
+        host_.FocusOctaveSlider();
+    }
+}
+
+}  // namespace velkaro

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "app/AppState.h"
+#include "midi/Clock.h"
+#include "midi/MidiOutput.h"
+#include "performance/KeyMap.h"
+#include "performance/KeyStateSource.h"
+
+namespace velkaro {
+
+// What one pass of the loop needs of the main window.
+class LoopHost {
+public:
+    virtual ~LoopHost() = default;
+    virtual bool EditorsFocused() = 0;      // nte, lng or Instruments has the focus
+    virtual bool NotesFocused() = 0;        // rmbNotes has the focus
+    virtual void FocusOctaveSlider() = 0;   // TrackBar1.SetFocus
+    virtual void FocusNotes() = 0;          // rmbNotes.SetFocus
+    virtual void LowerPanels(int vk) = 0;   // bvLowered on the panels with Tag vk
+    virtual void RaisePanels(int vk) = 0;   // bvRaised where not already raised
+    virtual int NoteCount() = 0;
+    virtual void AppendEntry(const std::string& entry) = 0;  // append and select it
+    virtual void InvokeDeleteCurrent() = 0;  // N11 as if clicked
+    virtual void RequestClose() = 0;         // the main window's Close
+};
+
+// The keyboard side of the instrument: one pass reads every key and sounds,
+// silences, shows and records notes.
+class PollingLoop {
+public:
+    PollingLoop(AppState& state, KeyStateTable& keys, MidiOutput& out, KeyStateSource& source,
+                Clock& clock, LoopHost& host)
+        : state_(state), keys_(keys), out_(out), source_(source), clock_(clock), host_(host) {}
+
+    // The activation test: with no output device the window is closed.
+    // Returns false when the loop must not run.
+    bool Start();
+    // One pass (after the window messages have been dispatched).
+    void Pass();
+
+    // The text of an entry: note "(" duration ")".
+    static std::string MakeEntry(int32_t note, uint32_t durationMs);
+
+private:
+    void KeyDown(int vk);
+    void KeyUp(int vk);
+
+    AppState& state_;
+    KeyStateTable& keys_;
+    MidiOutput& out_;
+    KeyStateSource& source_;
+    Clock& clock_;
+    LoopHost& host_;
+};
+
+}  // namespace velkaro

@@ -1,0 +1,87 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "midi/Wait.h"
+#include "tests/fakes/Fakes.h"
+
+namespace velkaro {
+namespace {
+
+using ::testing::ElementsAre;
+using namespace velkaro::testing;
+
+struct WaitFixture : ::testing::Test {
+    AppState state;
+    FakeClock clock;
+    FakePump pump{clock};
+    RecordingMidiSystem sys;
+    MidiOutput out{sys};
+    Waiter waiter{state, clock, pump, out};
+    void SetUp() override { ASSERT_TRUE(out.Open(0)); }
+};
+
+TEST_F(WaitFixture, EndsAtItsDeadlineSleepingInBetween) {
+    const int64_t start = clock.now;
+    bool busyInside = false;
+    pump.onDispatch = [&] { busyInside = state.PlaybackBusy; };
+    waiter.WaitMs(250);
+    EXPECT_EQ(clock.now - start, 250'000'000);
+    EXPECT_EQ(pump.dispatches, 2);  // at the start and at the deadline, nothing in between
+    EXPECT_TRUE(busyInside);
+    EXPECT_FALSE(state.PlaybackBusy);
+}
+
+TEST_F(WaitFixture, ZeroAndNegativeWaitsDispatchOnce) {
+    for (int64_t ms : {0, -5}) {
+        pump.dispatches = 0;
+        const int64_t start = clock.now;
+        waiter.WaitMs(ms);
+        EXPECT_EQ(pump.dispatches, 1) << ms;
+        EXPECT_EQ(clock.now, start) << ms;
+    }
+}
+
+TEST_F(WaitFixture, ClearedRunningEndsWaitsAtOnce) {
+    // Cleared during a dispatch: the wait returns after it.
+    pump.onDispatch = [&] { state.Running = false; };
+    const int64_t start = clock.now;
+    waiter.WaitMs(10'000);
+    EXPECT_EQ(pump.dispatches, 1);
+    EXPECT_EQ(clock.now, start);
+    // Every later wait returns without dispatching.
+    waiter.WaitMs(10'000);
+    EXPECT_EQ(pump.dispatches, 1);
+    EXPECT_FALSE(state.PlaybackBusy);
+}
+
+TEST_F(WaitFixture, ALongDispatchStillLeavesOneMorePass) {
+    // A modal dialog opened in the first dispatch outlasts the wait.
+    pump.onDispatch = [&] {
+        if (pump.dispatches == 1) clock.AdvanceMs(5000);
+    };
+    waiter.WaitMs(100);
+    EXPECT_EQ(pump.dispatches, 2);
+}
+
+TEST_F(WaitFixture, NestedWaitClearsTheBusyFlagAtItsOwnEnd) {
+    bool busyAfterInner = true;
+    pump.onDispatch = [&] {
+        if (pump.dispatches == 1) {
+            waiter.WaitMs(10);
+            busyAfterInner = state.PlaybackBusy;
+        }
+    };
+    waiter.WaitMs(100);
+    EXPECT_FALSE(busyAfterInner);
+}
+
+TEST_F(WaitFixture, TimedNoteReleasesAlsoWhenTheWaitEndsEarly) {
+    waiter.PlayTimedNote(60, 127, 250);
+    state.Running = false;
+    waiter.PlayTimedNote(62, 100, 250);
+    EXPECT_THAT(sys.words(), ElementsAre(0x7F3C90u, 0x3C90u, 0x643E90u, 0x3E90u));
+    EXPECT_FALSE(state.PlaybackBusy);
+}
+
+}  // namespace
+}  // namespace velkaro

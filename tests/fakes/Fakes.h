@@ -1,0 +1,91 @@
+#pragma once
+// Stand-ins for the outside world: a MIDI system that records every word, a
+// clock moved by hand, a key source set by hand and an event pump that
+// advances the clock.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "midi/Clock.h"
+#include "midi/MidiSystem.h"
+#include "performance/KeyStateSource.h"
+
+namespace velkaro::testing {
+
+struct SentWord {
+    int device;
+    uint32_t word;
+    bool operator==(const SentWord&) const = default;
+};
+
+class RecordingMidiSystem final : public MidiSystem {
+public:
+    // names[i] is device i's product name; nullopt makes its query fail.
+    std::vector<std::optional<std::string>> names{std::string("Test Synth")};
+    std::optional<std::string> mapperName = std::string("Test Mapper");
+    std::set<int> failingOpens;  // ids whose open fails
+    std::vector<SentWord> sent;
+    std::vector<std::string> log;  // "open N", "close N"
+    int openPorts = 0;
+
+    int deviceCount() override { return static_cast<int>(names.size()); }
+    std::optional<std::string> productName(int id) override {
+        if (id == kMapper) return mapperName;
+        if (id < 0 || id >= deviceCount()) return std::nullopt;
+        return names[id];
+    }
+    std::unique_ptr<MidiPort> open(int id) override;
+
+    std::vector<uint32_t> words() const {
+        std::vector<uint32_t> w;
+        for (const auto& s : sent) w.push_back(s.word);
+        return w;
+    }
+    void clear() { sent.clear(); log.clear(); }
+};
+
+class FakeClock final : public Clock {
+public:
+    int64_t now = 1'000'000'000;  // 1 s
+    int64_t NowNs() override { return now; }
+    void AdvanceMs(int64_t ms) { now += ms * 1'000'000; }
+};
+
+// Advances the clock to each deadline and runs a hook at every dispatch.
+class FakePump final : public EventPump {
+public:
+    explicit FakePump(FakeClock& clock) : clock_(clock) {}
+    std::function<void()> onDispatch;
+    int dispatches = 0;
+    void ProcessPending() override {
+        ++dispatches;
+        if (onDispatch) onDispatch();
+    }
+    void SleepUntil(int64_t deadlineNs) override {
+        if (clock_.now < deadlineNs) clock_.now = deadlineNs;
+    }
+
+private:
+    FakeClock& clock_;
+};
+
+class FakeKeySource final : public KeyStateSource {
+public:
+    std::set<int> down;     // keys held now
+    std::set<int> latched;  // pressed since the previous query
+    void Press(int vk) { down.insert(vk); latched.insert(vk); }
+    void Release(int vk) { down.erase(vk); }
+    void Tap(int vk) { latched.insert(vk); }  // pressed and released between passes
+    bool Query(int vk) override {
+        const bool r = down.count(vk) || latched.count(vk);
+        latched.erase(vk);
+        return r;
+    }
+};
+
+}  // namespace velkaro::testing

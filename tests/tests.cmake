@@ -1,0 +1,7 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+foreach(part core ui synth keys)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/${part}.cmake)
+    include(tests/${part}.cmake)
+  endif()
+endforeach()
