@@ -1,17 +1,11 @@
 #pragma once
 #include <exception>
-#include <stdexcept>
+
+#include "app/CommandError.h"
 
 class QString;
 
 namespace velkaro {
-
-// A failure of a command, shown by the application-wide error report.
-// The message is UTF-8.
-class CommandError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The text shown for a failure: a full stop is appended when the last
 // character sorts after ".".

@@ -29,9 +29,13 @@ void Waiter::WaitUntil(int64_t deadlineNs) {
 }
 
 void Waiter::PlayTimedNote(int32_t note, int32_t velocity, int64_t ms) {
+    PlayTimedNoteUntil(note, velocity, clock_.NowNs() + (ms > 0 ? ms : 0) * 1000000);
+}
+
+void Waiter::PlayTimedNoteUntil(int32_t note, int32_t velocity, int64_t deadlineNs) {
     state_.PlaybackBusy = true;
     out_.SendNote(note, velocity);
-    WaitMs(ms);
+    WaitUntil(deadlineNs);
     out_.SendNote(note, 0);
     state_.PlaybackBusy = false;
 }

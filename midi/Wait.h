@@ -24,6 +24,8 @@ public:
     // Sounds a note for ms milliseconds and releases it (also when the wait
     // ends early).
     void PlayTimedNote(int32_t note, int32_t velocity, int64_t ms);
+    // The same, ending at an absolute deadline.
+    void PlayTimedNoteUntil(int32_t note, int32_t velocity, int64_t deadlineNs);
 
     Clock& clock() { return clock_; }
 

@@ -4,6 +4,9 @@ target_link_libraries(velkaro_fakes PUBLIC velkaro_core)
 add_executable(core_tests
   tests/core/midi_output_test.cpp
   tests/core/wait_test.cpp
+  tests/core/note_entry_test.cpp
+  tests/core/playback_test.cpp
+  tests/core/note_editing_test.cpp
   tests/core/polling_loop_test.cpp
 )
 target_link_libraries(core_tests PRIVATE velkaro_fakes GTest::gtest_main GTest::gmock)

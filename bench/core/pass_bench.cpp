@@ -1,0 +1,44 @@
+// Cost of one pass of the keyboard loop with every key at rest and with a
+// chord held.
+#include <benchmark/benchmark.h>
+
+#include "performance/PollingLoop.h"
+#include "tests/fakes/Fakes.h"
+
+namespace {
+
+class NullHost final : public velkaro::LoopHost {
+public:
+    bool EditorsFocused() override { return false; }
+    bool NotesFocused() override { return false; }
+    void FocusOctaveSlider() override {}
+    void FocusNotes() override {}
+    void LowerPanels(int) override {}
+    void RaisePanels(int) override {}
+    int NoteCount() override { return 0; }
+    void AppendEntry(const std::string&) override {}
+    void InvokeDeleteCurrent() override {}
+    void RequestClose() override {}
+};
+
+void BM_Pass(benchmark::State& st) {
+    velkaro::AppState state;
+    velkaro::KeyStateTable keys;
+    velkaro::testing::RecordingMidiSystem sys;
+    velkaro::MidiOutput out(sys);
+    velkaro::testing::FakeKeySource source;
+    velkaro::testing::FakeClock clock;
+    NullHost host;
+    velkaro::PollingLoop loop(state, keys, out, source, clock, host);
+    velkaro::BuildKeyMap(keys, 5);
+    out.Open(0);
+    for (int i = 0; i < st.range(0); ++i) source.Press(velkaro::kKeyBindings[i * 4].vk);
+    loop.Pass();
+    for (auto _ : st) loop.Pass();
+    st.counters["sent"] = static_cast<double>(sys.sent.size());
+}
+BENCHMARK(BM_Pass)->Arg(0)->Arg(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

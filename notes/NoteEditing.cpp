@@ -1,0 +1,69 @@
+#include "notes/NoteEditing.h"
+
+#include "app/CommandError.h"
+#include "notes/NoteEntry.h"
+
+namespace velkaro {
+
+std::string NoteEditor::EntryFromEditBoxes(const std::string& nteText, const std::string& lngText) {
+    return MakeNoteEntry(StrToIntDef(nteText, -1), StrToIntDef(lngText, 1));
+}
+
+std::string NoteEditor::Fetch(int index) const {
+    if (index < 0 || index >= list_.Count())
+        throw CommandError("List index out of bounds (" + std::to_string(index) + ")");
+    return list_.At(index);
+}
+
+void NoteEditor::InsertAt(int position, const std::string& entry) {
+    if (position == -1) position = list_.Count();
+    if (position < 0 || position > list_.Count()) throw CommandError("Unable to insert a line");
+    list_.Insert(position, entry);
+}
+
+void NoteEditor::Click(const std::function<void(int32_t, int32_t)>& show) {
+    state_.CurrentEntry = list_.Selected();
+    const std::string entry = Fetch(state_.CurrentEntry);
+    const ParsedEntry parsed = ParseNoteEntry(entry);
+    show(parsed.note, parsed.duration);
+    player_.PlayMelody(entry + ",");
+}
+
+void NoteEditor::Apply(const std::string& nteText, const std::string& lngText) {
+    const std::string entry = EntryFromEditBoxes(nteText, lngText);
+    if (state_.CurrentEntry >= 0 && state_.CurrentEntry < list_.Count()) list_.Remove(state_.CurrentEntry);
+    InsertAt(state_.CurrentEntry, entry);
+}
+
+void NoteEditor::Insert(const std::string& nteText, const std::string& lngText) {
+    InsertAt(state_.CurrentEntry, EntryFromEditBoxes(nteText, lngText));
+}
+
+void NoteEditor::DeleteCurrent() {
+    const int selected = list_.Selected();
+    if (list_.Count() > 0 && selected >= 0) list_.Remove(selected);
+    list_.Select(state_.CurrentEntry - 1);
+    state_.CurrentEntry = list_.Selected();
+}
+
+void NoteEditor::Clear() { list_.SetAll({}); }
+
+void NoteEditor::AddRest(int32_t ms) {
+    list_.Insert(list_.Selected() + 1, MakeNoteEntry(-1, ms));
+    list_.Select(list_.Selected() + 1);
+}
+
+void NoteEditor::Equalize(const std::string& lngText) {
+    const int32_t d = StrToIntDef(lngText, 1);
+    const std::string result = EqualizeDurations(CommaText(list_.All()), d);
+    list_.SetAll(result.empty() ? std::vector<std::string>{} : SplitAtCommas(result));
+}
+
+void NoteEditor::PlayAll() {
+    if (state_.PlaybackBusy) return;
+    const std::string text = CommaText(list_.All());
+    if (text.empty()) return;
+    player_.PlayMelody(text + ",");
+}
+
+}  // namespace velkaro

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "app/AppState.h"
+#include "midi/Wait.h"
+
+namespace velkaro {
+
+// A recorded duration (milliseconds at tempo 120) as the ticks of 25 ms the
+// exported file uses; negative durations count as no time.
+int64_t DurationTicks(int32_t durationMs);
+// The length in milliseconds of those ticks at a tempo in beats per minute.
+int64_t TicksToMs(int64_t ticks, int32_t tempo);
+// Both steps: what an entry lasts when played at a tempo.
+int64_t ScaledDurationMs(int32_t durationMs, int32_t tempo);
+
+// Plays melody texts: every note as a timed note at velocity 127, every rest
+// (-1) as a wait, one after another on one time line, so lateness of single
+// waits does not add up.
+class MelodyPlayer {
+public:
+    MelodyPlayer(AppState& state, Waiter& waiter) : state_(state), waiter_(waiter) {}
+
+    // PlayMelody: every "," ends an entry. The tempo is read at every entry.
+    // A conversion error ends the playback after the entries before it.
+    void PlayMelody(std::string_view text);
+
+private:
+    AppState& state_;
+    Waiter& waiter_;
+};
+
+}  // namespace velkaro

@@ -1,0 +1,192 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/CommandError.h"
+#include "notes/NoteEditing.h"
+#include "tests/fakes/Fakes.h"
+#include "tests/fakes/VectorNoteList.h"
+
+namespace velkaro {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using namespace velkaro::testing;
+
+struct EditorFixture : ::testing::Test {
+    AppState state;
+    FakeClock clock;
+    FakePump pump{clock};
+    RecordingMidiSystem sys;
+    MidiOutput out{sys};
+    Waiter waiter{state, clock, pump, out};
+    MelodyPlayer player{state, waiter};
+    VectorNoteList list;
+    NoteEditor editor{state, list, player};
+    std::string nte = "-1", lng = "100";
+
+    void SetUp() override { ASSERT_TRUE(out.Open(0)); }
+    void Click(int index) {
+        list.selected = index;
+        editor.Click([this](int32_t n, int32_t d) {
+            nte = std::to_string(n);
+            lng = std::to_string(d);
+        });
+    }
+    template <class F>
+    std::string ErrorOf(F&& f) {
+        try {
+            f();
+        } catch (const CommandError& e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+TEST_F(EditorFixture, ApplyAndInsertFromTheStartState) {
+    editor.Apply(nte, lng);
+    EXPECT_THAT(list.items, ElementsAre("-1(100)"));
+    list.items.clear();
+    editor.Insert(nte, lng);
+    EXPECT_THAT(list.items, ElementsAre("-1(100)"));
+}
+
+TEST_F(EditorFixture, EditBoxDefaultsAndNoRangeCheck) {
+    struct Case {
+        const char* nte;
+        const char* lng;
+        const char* entry;
+    } cases[] = {{"abc", "", "-1(1)"}, {"300", "-5", "300(-5)"}, {" 60", "$FA", "60(250)"}, {"60 ", "1.5", "-1(1)"}};
+    for (const Case& c : cases) EXPECT_EQ(NoteEditor::EntryFromEditBoxes(c.nte, c.lng), c.entry);
+}
+
+TEST_F(EditorFixture, ClickShowsAndPlaysTheEntry) {
+    list.items = {"62(500)", " 60(250)"};
+    Click(1);
+    EXPECT_EQ(state.CurrentEntry, 1);
+    EXPECT_EQ(nte, "60");
+    EXPECT_EQ(lng, "250");
+    EXPECT_EQ(sys.words(), (std::vector<uint32_t>{0x7F3C90, 0x3C90}));
+}
+
+TEST_F(EditorFixture, ClickFailures) {
+    list.items = {"60 (250)", "60"};
+    EXPECT_EQ(ErrorOf([&] { Click(0); }), "'60 ' is not a valid integer value");
+    EXPECT_EQ(state.CurrentEntry, 0);
+    EXPECT_EQ(ErrorOf([&] { Click(1); }), "'' is not a valid integer value");
+    EXPECT_EQ(nte, "-1");  // the edit boxes are unchanged
+    EXPECT_THAT(sys.sent, IsEmpty());
+    list.items.clear();
+    EXPECT_EQ(ErrorOf([&] { Click(-1); }), "List index out of bounds (-1)");
+    EXPECT_EQ(state.CurrentEntry, -1);
+}
+
+TEST_F(EditorFixture, ApplyReplacesInPlaceOrAppends) {
+    list.items = {"60(1)", "62(1)", "64(1)"};
+    state.CurrentEntry = 1;
+    editor.Apply("70", "2");
+    EXPECT_THAT(list.items, ElementsAre("60(1)", "70(2)", "64(1)"));
+    state.CurrentEntry = -1;
+    editor.Apply("71", "3");
+    state.CurrentEntry = 4;
+    editor.Apply("72", "4");
+    EXPECT_THAT(list.items, ElementsAre("60(1)", "70(2)", "64(1)", "71(3)", "72(4)"));
+    state.CurrentEntry = 1;
+    editor.Insert("73", "5");
+    EXPECT_THAT(list.items, ElementsAre("60(1)", "73(5)", "70(2)", "64(1)", "71(3)", "72(4)"));
+}
+
+TEST_F(EditorFixture, InsertBeyondTheEndFailsAndKeepsTheList) {
+    list.items = {"60(1)", "62(1)", "64(1)", "65(1)", "67(1)", "69(1)"};
+    Click(5);
+    editor.Clear();
+    EXPECT_EQ(ErrorOf([&] { editor.Apply(nte, lng); }), "Unable to insert a line");
+    EXPECT_EQ(ErrorOf([&] { editor.Insert(nte, lng); }), "Unable to insert a line");
+    EXPECT_THAT(list.items, IsEmpty());
+    editor.DeleteCurrent();  // on the empty list: CurrentEntry -1
+    EXPECT_EQ(state.CurrentEntry, -1);
+    editor.Apply("60", "250");
+    EXPECT_THAT(list.items, ElementsAre("60(250)"));
+}
+
+TEST_F(EditorFixture, DeleteRemovesTheSelectedAndReselectsFromCurrentEntry) {
+    list.items = {"a", "b", "c", "d"};
+    state.CurrentEntry = 2;  // as after a click on entry 2
+    list.selected = 2;
+    editor.DeleteCurrent();
+    EXPECT_THAT(list.items, ElementsAre("a", "b", "d"));
+    EXPECT_EQ(list.selected, 1);
+    EXPECT_EQ(state.CurrentEntry, 1);
+
+    state.CurrentEntry = 0;  // after a click on the first entry
+    list.selected = 0;
+    editor.DeleteCurrent();
+    EXPECT_THAT(list.items, ElementsAre("b", "d"));
+    EXPECT_EQ(list.selected, -1);
+    EXPECT_EQ(state.CurrentEntry, -1);
+
+    // None selected: nothing removed; CurrentEntry - 1 selected when it exists.
+    state.CurrentEntry = 2;
+    editor.DeleteCurrent();
+    EXPECT_THAT(list.items, ElementsAre("b", "d"));
+    EXPECT_EQ(list.selected, 1);
+    EXPECT_EQ(state.CurrentEntry, 1);
+}
+
+TEST_F(EditorFixture, RestsGoAfterTheSelectionAndBecomeSelected) {
+    list.items = {"60(1)", "62(1)"};
+    for (int k = 0; k < 7; ++k) {
+        list.selected = -1;
+        editor.AddRest(kRestLengths[k]);
+        EXPECT_EQ(list.items.front(), "-1(" + std::to_string(kRestLengths[k]) + ")");
+        EXPECT_EQ(list.selected, 0);
+        list.items.erase(list.items.begin());
+    }
+    list.selected = 1;
+    state.CurrentEntry = 0;
+    editor.AddRest(250);
+    EXPECT_THAT(list.items, ElementsAre("60(1)", "62(1)", "-1(250)"));
+    EXPECT_EQ(list.selected, 2);
+    EXPECT_EQ(state.CurrentEntry, 0);
+    EXPECT_THAT(sys.sent, IsEmpty());
+}
+
+TEST_F(EditorFixture, EqualizeGivesEveryEntryOneDuration) {
+    list.items = {"60(250)", "-1(1000)", "62(500)"};
+    list.selected = 1;
+    state.CurrentEntry = 2;
+    editor.Equalize("250");
+    EXPECT_THAT(list.items, ElementsAre("60(250)", "-1(250)", "62(250)"));
+    EXPECT_EQ(list.selected, -1);
+    EXPECT_EQ(state.CurrentEntry, 2);
+    editor.Equalize("abc");
+    EXPECT_THAT(list.items, ElementsAre("60(1)", "-1(1)", "62(1)"));
+    editor.Equalize("-20");
+    EXPECT_THAT(list.items, ElementsAre("60(-20)", "-1(-20)", "62(-20)"));
+    list.items.clear();
+    editor.Equalize("250");
+    EXPECT_THAT(list.items, IsEmpty());
+}
+
+TEST_F(EditorFixture, PlayAllIsIgnoredWhileBusyAndOnAnEmptyList) {
+    editor.PlayAll();
+    list.items = {"60(250)", "-1(250)", "62(500)"};
+    state.PlaybackBusy = true;
+    editor.PlayAll();
+    EXPECT_THAT(sys.sent, IsEmpty());
+    state.PlaybackBusy = false;
+    editor.PlayAll();
+    EXPECT_EQ(sys.words(), (std::vector<uint32_t>{0x7F3C90, 0x3C90, 0x7F3E90, 0x3E90}));
+    EXPECT_EQ(clock.now - 1'000'000'000, 1'000'000'000);
+}
+
+TEST_F(EditorFixture, PlaybackIsACopy) {
+    list.items = {"60(250)", "62(250)"};
+    pump.onDispatch = [&] { list.items.clear(); };
+    editor.PlayAll();
+    EXPECT_EQ(sys.words(), (std::vector<uint32_t>{0x7F3C90, 0x3C90, 0x7F3E90, 0x3E90}));
+}
+
+}  // namespace
+}  // namespace velkaro
