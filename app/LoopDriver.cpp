@@ -39,7 +39,8 @@ void LoopDriver::Activate() {
 void LoopDriver::onAboutToBlock() { RunPassIfIdle(); }
 
 void LoopDriver::RunPassIfIdle() {
-    if (!active_ || inPass_ || !state_.Running) return;
+    if (!state_.Running) active_ = false;
+    if (!active_ || inPass_) return;
     // Only the top-level event loop runs passes: inside a handler (a wait of
     // playback, a modal dialog) the keyboard is not polled.
     auto* app = dynamic_cast<VelkaroApplication*>(QCoreApplication::instance());

@@ -3,12 +3,11 @@
 #include <string>
 
 #include "notes/NoteEntry.h"
+#include "smf/Ticks.h"
 
 namespace velkaro {
 
-int64_t DurationTicks(int32_t durationMs) {
-    return durationMs > 0 ? int64_t{durationMs} * 20000 / 500000 : 0;
-}
+int64_t DurationTicks(int32_t durationMs) { return static_cast<int64_t>(smf::MsToTicks(durationMs)); }
 
 int64_t TicksToMs(int64_t ticks, int32_t tempo) {
     const int64_t usPerBeat = 60000000 / (tempo > 0 ? tempo : 1);

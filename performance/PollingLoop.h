@@ -22,6 +22,7 @@ public:
     virtual void RaisePanels(int vk) = 0;   // bvRaised where not already raised
     virtual int NoteCount() = 0;
     virtual void AppendEntry(const std::string& entry) = 0;  // append and select it
+    virtual void SelectLastEntry() {}        // ItemIndex := count - 1
     virtual void InvokeDeleteCurrent() = 0;  // N11 as if clicked
     virtual void RequestClose() = 0;         // the main window's Close
 };

@@ -1,6 +1,6 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
-foreach(part core ui synth keys)
+foreach(part core ui synth keys demo files)
   if(EXISTS ${CMAKE_SOURCE_DIR}/tests/${part}.cmake)
     include(tests/${part}.cmake)
   endif()

@@ -1,0 +1,567 @@
+#include "app/MainForm.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+
+#include "app/ErrorReport.h"
+#include "app/KeyPanel.h"
+#include "app/SimpleCombo.h"
+#include "performance/Instruments.h"
+#include "performance/OnScreenKeys.h"
+
+static void InitVelkaroResources() { Q_INIT_RESOURCE(velkaro); }
+
+namespace velkaro {
+
+namespace {
+
+constexpr int kListItemHeight = 13;
+
+QString Utf8(const char* s) { return QString::fromUtf8(s); }
+
+// The window's controls are laid out by hand, in client-area pixels.
+template <class W>
+W* Place(W* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QMenu* AddSubmenu(QMenuBar* bar, QMenu* parentMenu, const char* name, const QString& caption) {
+    QMenu* menu = bar ? bar->addMenu(caption) : parentMenu->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
+QAction* AddSeparator(QMenu* menu, const char* name) {
+    QAction* a = menu->addSeparator();
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+}  // namespace
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/velkaro-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+void ConnectHandler(QAction* action, QObject* context, std::function<void()> handler) {
+    QObject::connect(action, &QAction::triggered, context,
+                     [action, handler = std::move(handler)](bool checked) {
+                         // Qt has flipped the check mark already; put it back
+                         // and let the handler set it.
+                         if (action->isCheckable()) action->setChecked(!checked);
+                         RunHandler(handler);
+                     });
+}
+
+TForm1::TForm1(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clock,
+               KeyStateSource& source, QWidget* parent)
+    : QMainWindow(parent),
+      state_(state),
+      keys_(keys),
+      out_(out),
+      source_(source),
+      deviceMenu_(out),
+      pump_(clock),
+      waiter_(state, clock, pump_, out),
+      loop_(state, keys, out, source, clock, *this),
+      driver_(state, loop_, source) {
+    InitVelkaroResources();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Velkaro v1.6"));
+    setWindowIcon(ProgramIcon());
+    // "MS Sans Serif" 8 pt has no counterpart here; DejaVu Sans stands in.
+    setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+
+    buildControls();
+    buildMenus();
+
+    // The output device and its menu.
+    if (!deviceMenu_.BuildAndOpenDefault()) {
+        QMessageBox box(QMessageBox::Warning, Utf8(kDeviceWarningCaption), Utf8(kDeviceBusyText),
+                        QMessageBox::Ok);
+        box.exec();
+        // Ends the application once its event loop runs; the window is still
+        // shown and closes at its first activation.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    }
+    deviceMenu_.FillDeviceNames();
+    buildDeviceItems();
+
+    BuildKeyMap(keys_, state_.CurrentOctave);
+
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    // The key source may outlive the window; it must not call into the loop.
+    source_.SetChangeCallback({});
+}
+
+void TForm1::buildControls() {
+    client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // In the order of the window's controls: the frames lie beneath, the
+    // black keys above the white ones.
+    Bevel1 = Place(new QFrame(client), "Bevel1", 0, 181, 691, 167);
+    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Bevel1->setLineWidth(1);
+    Bevel2 = Place(new QFrame(client), "Bevel2", 0, 137, 690, 41);
+    Bevel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Bevel2->setLineWidth(1);
+
+    TrackBar1 = Place(new QSlider(Qt::Horizontal, client), "TrackBar1", 3, 140, 683, 33);
+    TrackBar1->setRange(1, 9);
+    TrackBar1->setValue(state_.CurrentOctave);
+    TrackBar1->setSingleStep(1);
+    TrackBar1->setPageStep(2);
+    TrackBar1->setTickInterval(1);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    TrackBar1->setFocusPolicy(Qt::StrongFocus);
+    TrackBar1->setToolTip(QStringLiteral("Октава"));
+
+    for (size_t i = 0; i < kPanels.size(); ++i) {
+        const PanelLayout& layout = kPanels[i];
+        auto* panel = new KeyPanel(client);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        if (layout.black) {
+            panel->setGeometry(layout.left, kPanelTop, kBlackWidth, kBlackHeight);
+            panel->setColors(Qt::black, Qt::white);
+        } else {
+            panel->setGeometry(layout.left, kPanelTop, kWhiteWidth, kWhiteHeight);
+            panel->setColors(KeyPanel::kCream, Qt::black);
+        }
+        panel->setTag(layout.vk);
+        if (const KeyBinding* binding = BindingForVk(layout.vk)) {
+            panel->setCaption(Utf8(binding->caption));
+            panel->setToolTip(Utf8(binding->hint));
+        }
+        connect(panel, &KeyPanel::mouseDown, this,
+                [this](KeyPanel* p) { RunHandler([&] { Panel1MouseDown(p); }); });
+        connect(panel, &KeyPanel::mouseUp, this,
+                [this](KeyPanel* p) { RunHandler([&] { Panel1MouseUp(p); }); });
+        Panels[i] = panel;
+    }
+
+    GroupBox1 = Place(new QGroupBox(QStringLiteral("Параметры ноты:"), client), "GroupBox1", 432, 0,
+                      255, 74);
+    Label1 = Place(new QLabel(QStringLiteral("Код ноты:"), GroupBox1), "Label1", 8, 19, 50, 13);
+    nte = Place(new QLineEdit(QStringLiteral("-1"), GroupBox1), "nte", 60, 16, 49, 21);
+    Label2 =
+        Place(new QLabel(QStringLiteral("Длительность:"), GroupBox1), "Label2", 111, 19, 76, 13);
+    lng = Place(new QLineEdit(QStringLiteral("100"), GroupBox1), "lng", 193, 16, 49, 21);
+    Button1 = Place(new QPushButton(QStringLiteral("Применить"), GroupBox1), "Button1", 8, 43, 241,
+                    25);
+    // The two labels were measured for a narrower font than the stand-in;
+    // the condensed face of the same family, a little smaller, fits them in
+    // their places.
+    QFont labelFont(QStringLiteral("DejaVu Sans Condensed"));
+    labelFont.setPointSizeF(7.5);
+    Label1->setFont(labelFont);
+    Label2->setFont(labelFont);
+
+    GroupBox2 = Place(new QGroupBox(QStringLiteral("Инструменты"), client), "GroupBox2", 0, 0, 299,
+                      135);
+    Instruments = Place(new SimpleCombo(GroupBox2), "Instruments", 7, 13, 286, 118);
+    Instruments->setItemHeight(kListItemHeight);
+
+    GroupBox3 = Place(new QGroupBox(QStringLiteral("Записанные ноты"), client), "GroupBox3", 303,
+                      0, 127, 135);
+    rmbNotes = Place(new QListWidget(GroupBox3), "rmbNotes", 6, 13, 113, 116);
+    rmbNotes->setSelectionMode(QAbstractItemView::SingleSelection);
+    rmbNotes->setItemDelegate(new FixedRowHeightDelegate(kListItemHeight, rmbNotes));
+    rmbNotes->setUniformItemSizes(true);
+    rmbNotes->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    GroupBox4 = Place(new QGroupBox(QStringLiteral("Темп midi-файл"), client), "GroupBox4", 432,
+                      77, 256, 58);
+    TrackBar2 = Place(new QSlider(Qt::Horizontal, GroupBox4), "TrackBar2", 4, 18, 250, 27);
+    TrackBar2->setRange(10, 500);
+    TrackBar2->setValue(state_.FileTempo);
+    TrackBar2->setSingleStep(1);
+    TrackBar2->setPageStep(2);
+    TrackBar2->setTickInterval(10);
+    TrackBar2->setTickPosition(QSlider::TicksBelow);
+    TrackBar2->setFocusPolicy(Qt::StrongFocus);
+
+    setTabOrder(TrackBar1, nte);
+    setTabOrder(nte, lng);
+    setTabOrder(lng, Button1);
+    setTabOrder(Button1, Instruments->editor());
+    setTabOrder(Instruments->editor(), rmbNotes);
+    setTabOrder(rmbNotes, TrackBar2);
+    TrackBar1->setFocus();
+
+    connect(TrackBar1, &QSlider::valueChanged, this,
+            [this] { RunHandler([&] { TrackBar1Change(); }); });
+    connect(TrackBar2, &QSlider::valueChanged, this,
+            [this] { RunHandler([&] { TrackBar2Change(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { RunHandler([&] { Button1Click(); }); });
+    connect(rmbNotes, &QListWidget::itemClicked, this,
+            [this] { RunHandler([&] { rmbNotesClick(); }); });
+    connect(rmbNotes, &QListWidget::itemDoubleClicked, this,
+            [this] { RunHandler([&] { rmbNotesClick(); }); });
+    connect(Instruments, &SimpleCombo::clicked, this,
+            [this] { RunHandler([&] { InstrumentsClick(); }); });
+    connect(Instruments, &SimpleCombo::changed, this,
+            [this] { RunHandler([&] { InstrumentsChange(); }); });
+    connect(Instruments, &SimpleCombo::doubleClicked, this,
+            [this] { RunHandler([&] { InstrumentsDblClick(); }); });
+
+    // The menu-bar keys win over the edit boxes' own use of them.
+    for (QWidget* edit : {static_cast<QWidget*>(nte), static_cast<QWidget*>(lng),
+                          static_cast<QWidget*>(Instruments->editor())})
+        edit->installEventFilter(this);
+    rmbNotes->installEventFilter(this);
+}
+
+QAction* TForm1::addItem(QMenu* menu, const char* name, const QString& caption,
+                         const QKeySequence& shortcut, void (TForm1::*handler)()) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    menu->addAction(action);
+    if (handler) ConnectHandler(action, this, [this, handler] { (this->*handler)(); });
+    return action;
+}
+
+void TForm1::buildMenus() {
+    const auto key = [](int k) { return QKeySequence(k); };
+    const int ctrl = Qt::CTRL;
+
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setNativeMenuBar(false);
+
+    N1 = AddSubmenu(MainMenu1, nullptr, "N1", QStringLiteral("Файл"));
+    mid1 = addItem(N1, "mid1", QStringLiteral("Сохранить записанные ноты в *.mid"),
+                   key(Qt::Key_F9), &TForm1::mid1Click);
+    txt3 = addItem(N1, "txt3", QStringLiteral("Сохранить записанные ноты в *.txt"),
+                   key(Qt::Key_F10), &TForm1::txt3Click);
+    txt4 = addItem(N1, "txt4", QStringLiteral("Загрузить ноты из *.txt"), key(Qt::Key_F11),
+                   &TForm1::txt4Click);
+    N23 = AddSeparator(N1, "N23");
+    N2 = addItem(N1, "N2", QStringLiteral("&Выход"), key(ctrl | Qt::Key_D), &TForm1::N2Click);
+
+    N3 = AddSubmenu(MainMenu1, nullptr, "N3", QStringLiteral("Синтезатор"));
+    N4 = addItem(N3, "N4", QStringLiteral("З&апоминать ноты"), key(ctrl | Qt::Key_A),
+                 &TForm1::N4Click);
+    N4->setCheckable(true);
+    N15 = addItem(N3, "N15", QStringLiteral("Играть записанное"), key(Qt::Key_F5),
+                  &TForm1::N15Click);
+    N16 = addItem(N3, "N16", QStringLiteral("Очистить записанное"), key(Qt::Key_F6),
+                  &TForm1::N16Click);
+    N5 = AddSubmenu(nullptr, N3, "N5", QStringLiteral("Играть демо-мелодии"));
+    N6 = addItem(N5, "N6", QStringLiteral("Кукарача"), key(Qt::Key_F1), &TForm1::N6Click);
+    N7 = addItem(N5, "N7", QStringLiteral("Рыжий Конь"), key(Qt::Key_F2), &TForm1::N7Click);
+    N8 = addItem(N5, "N8", QStringLiteral("\"А может быть ворона\""), key(Qt::Key_F3),
+                 &TForm1::N8Click);
+    N14 = addItem(N3, "N14", QStringLiteral("Запоминать вместе с октавой"), {},
+                  &TForm1::N14Click);
+    N14->setCheckable(true);
+    N14->setChecked(true);
+    N14->setVisible(false);
+    N33 = AddSubmenu(nullptr, N3, "N33", QStringLiteral("Устройство вывода"));
+
+    N21 = AddSubmenu(MainMenu1, nullptr, "N21", QStringLiteral("Справка"));
+    N22 = addItem(N21, "N22", QStringLiteral("О программе"), {}, &TForm1::N22Click);
+
+    NotesMenu = new QMenu(this);
+    NotesMenu->setObjectName(QStringLiteral("NotesMenu"));
+    N9 = addItem(NotesMenu, "N9", QStringLiteral("Играть"), key(Qt::Key_F5), &TForm1::N9Click);
+    N10 = addItem(NotesMenu, "N10", QStringLiteral("Очистить"), key(Qt::Key_F6),
+                  &TForm1::N10Click);
+    N11 = addItem(NotesMenu, "N11", QStringLiteral("Удалить текущую"), key(Qt::Key_Delete),
+                  &TForm1::N11Click);
+    N12 = addItem(NotesMenu, "N12", QStringLiteral("Добавить в текущую позицию"),
+                  key(Qt::Key_Insert), &TForm1::N12Click);
+    N34 = addItem(NotesMenu, "N34", QStringLiteral("Уравнять длительность"), {},
+                  &TForm1::N34Click);
+    N25 = AddSubmenu(nullptr, NotesMenu, "N25", QStringLiteral("Добавить паузу"));
+    N26 = addItem(N25, "N26", QStringLiteral("Целая"), key(ctrl | Qt::Key_F1), &TForm1::N26Click);
+    N27 = addItem(N25, "N27", QStringLiteral("Вторая"), key(ctrl | Qt::Key_F2),
+                  &TForm1::N27Click);
+    N28 = addItem(N25, "N28", QStringLiteral("Четвертая"), key(ctrl | Qt::Key_F3),
+                  &TForm1::N28Click);
+    N29 = addItem(N25, "N29", QStringLiteral("Восьмая"), key(ctrl | Qt::Key_F4),
+                  &TForm1::N29Click);
+    N30 = addItem(N25, "N30", QStringLiteral("Шестнадцатая"), key(ctrl | Qt::Key_F5),
+                  &TForm1::N30Click);
+    N31 = addItem(N25, "N31", QStringLiteral("Тридцать вторая"), key(ctrl | Qt::Key_F6),
+                  &TForm1::N31Click);
+    N32 = addItem(N25, "N32", QStringLiteral("Шестьдесят четвертая"), key(ctrl | Qt::Key_F7),
+                  &TForm1::N32Click);
+    N13 = addItem(NotesMenu, "N13", QStringLiteral("Сохранить в *.mid файл"), key(Qt::Key_F9),
+                  &TForm1::N13Click);
+    txt1 = addItem(NotesMenu, "txt1", QStringLiteral("Сохранить ноты в *.txt файл"),
+                   key(Qt::Key_F10), &TForm1::txt1Click);
+    txt2 = addItem(NotesMenu, "txt2", QStringLiteral("Загрузить ноты из *.txt файла"),
+                   key(Qt::Key_F11), &TForm1::txt2Click);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N17 = addItem(PopupMenu1, "N17", QStringLiteral("Восстановить"), {}, &TForm1::N17Click);
+    N17->setVisible(false);
+    N18 = addItem(PopupMenu1, "N18", QStringLiteral("Спрятать в трей"), {}, &TForm1::N18Click);
+    N19 = addItem(PopupMenu1, "N19", QStringLiteral("Отлавливать нажатые клавиши"), {},
+                  &TForm1::N19Click);
+    N19->setCheckable(true);
+    N19->setChecked(true);
+    N24 = AddSeparator(PopupMenu1, "N24");
+    N20 = addItem(PopupMenu1, "N20", QStringLiteral("Выход"), {}, &TForm1::N20Click);
+
+    // The pop-up menu's keys act while the note list has the focus. Where
+    // the menu bar has the same key, the bar's item steps back meanwhile
+    // (two active items on one key would make Qt fire neither).
+    for (QAction* a : {N9, N10, N11, N12, N26, N27, N28, N29, N30, N31, N32, N13, txt1, txt2}) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+        rmbNotes->addAction(a);
+    }
+    sharedKeyItems_ = {N15, N16, mid1, txt3, txt4};
+    menuBarKeyItems_ = {mid1, txt3, txt4, N2, N4, N15, N16, N6, N7, N8};
+    connect(rmbNotes, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        NotesMenu->popup(rmbNotes->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TForm1::buildDeviceItems() {
+    const auto& items = deviceMenu_.items();
+    for (size_t k = 0; k < items.size(); ++k) {
+        auto* action = new QAction(N33);
+        action->setObjectName(QStringLiteral("DeviceItem%1").arg(k));
+        action->setCheckable(true);
+        N33->addAction(action);
+        ConnectHandler(action, this, [this, action] { OutputDeviceClick(action); });
+        DeviceItems.push_back(action);
+    }
+    refreshDeviceChecks();
+}
+
+void TForm1::refreshDeviceChecks() {
+    const auto& items = deviceMenu_.items();
+    for (size_t k = 0; k < items.size() && k < DeviceItems.size(); ++k) {
+        DeviceItems[k]->setText(QString::fromStdString(items[k].caption));
+        DeviceItems[k]->setData(items[k].tag);
+        DeviceItems[k]->setChecked(items[k].checked);
+    }
+}
+
+void TForm1::setNotesShortcutsActive(bool notesFocused) {
+    for (QAction* a : sharedKeyItems_)
+        a->setShortcutContext(notesFocused ? Qt::WidgetShortcut : Qt::WindowShortcut);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == rmbNotes) {
+        if (event->type() == QEvent::FocusIn) setNotesShortcutsActive(true);
+        if (event->type() == QEvent::FocusOut) setNotesShortcutsActive(false);
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        // An edit box would keep Ctrl+A or Ctrl+D for itself; the menu's
+        // items take them first.
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (QAction* a : menuBarKeyItems_) {
+            if (a->isEnabled() && a->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Start-up ---------------------------------------------------------------
+
+void TForm1::FormCreate() {
+    PanelList.clear();
+
+    QStringList names;
+    for (const char* name : kInstrumentNames) names << Utf8(name);
+    Instruments->setItems(names);
+    Instruments->setItemIndex(0);  // raises no change: no program change at start
+
+    PanelList.assign(Panels.begin(), Panels.end());
+
+    out_.SendController(7, 127);
+
+    TrackBar2->setToolTip(QStringLiteral("Файл будет записан с темпом %1").arg(TrackBar2->value()));
+    trayHint_ = windowTitle();
+    TrackBar1->setToolTip(QStringLiteral("Октава %1").arg(TrackBar1->value()));
+}
+
+void TForm1::FormActivate() {
+    activated_ = true;
+    driver_.Activate();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    if (QScreen* s = screen()) {
+        QRect r(QPoint(0, 0), frameGeometry().size());
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
+    // Where the window system never activates the window (no window
+    // manager, offscreen), the loop starts once it is shown.
+    QTimer::singleShot(0, this, [this] {
+        if (!activated_) RunHandler([&] { FormActivate(); });
+    });
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        RunHandler([&] { FormActivate(); });
+}
+
+// --- The ways out -----------------------------------------------------------
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // FormCloseQuery: never refuses.
+    RunHandler([&] {
+        state_.Running = false;
+        if (out_.MidiOutReady) out_.Close();
+    });
+    event->accept();
+}
+
+void TForm1::N2Click() {
+    state_.Running = false;
+    close();
+    QCoreApplication::quit();
+}
+
+void TForm1::N20Click() { N2->trigger(); }
+
+// --- Output device ----------------------------------------------------------
+
+void TForm1::OutputDeviceClick(QAction* sender) {
+    const auto it = std::find(DeviceItems.begin(), DeviceItems.end(), sender);
+    if (it == DeviceItems.end()) return;
+    const size_t index = static_cast<size_t>(it - DeviceItems.begin());
+    if (!deviceMenu_.Switch(index, Instruments->itemIndex())) {
+        QMessageBox box(QMessageBox::Warning, Utf8(kDeviceWarningCaption),
+                        Utf8(kDeviceOpenFailedText), QMessageBox::Ok, this);
+        box.exec();
+    }
+    refreshDeviceChecks();
+}
+
+// --- Octave and recording ---------------------------------------------------
+
+void TForm1::TrackBar1Change() {
+    state_.CurrentOctave = TrackBar1->value();
+    TrackBar1->setToolTip(QStringLiteral("Октава %1").arg(state_.CurrentOctave));
+    BuildKeyMap(keys_, state_.CurrentOctave);
+}
+
+void TForm1::N4Click() {
+    state_.RecordingOn = !state_.RecordingOn;
+    N4->setChecked(state_.RecordingOn);
+}
+
+// --- The polling loop's view of the window ------------------------------------
+
+bool TForm1::EditorsFocused() { return nte->hasFocus() || lng->hasFocus() || Instruments->focused(); }
+
+bool TForm1::NotesFocused() { return rmbNotes->hasFocus(); }
+
+void TForm1::FocusOctaveSlider() { TrackBar1->setFocus(Qt::OtherFocusReason); }
+
+void TForm1::FocusNotes() { rmbNotes->setFocus(Qt::OtherFocusReason); }
+
+void TForm1::LowerPanels(int vk) {
+    for (KeyPanel* p : PanelList)
+        if (p->tag() == vk) p->setRaised(false);
+}
+
+void TForm1::RaisePanels(int vk) {
+    for (KeyPanel* p : PanelList)
+        if (p->tag() == vk && !p->isRaised()) p->setRaised(true);
+}
+
+int TForm1::NoteCount() { return rmbNotes->count(); }
+
+void TForm1::AppendEntry(const std::string& entry) {
+    rmbNotes->addItem(QString::fromStdString(entry));
+    SelectLastEntry();
+}
+
+void TForm1::SelectLastEntry() { rmbNotes->setCurrentRow(rmbNotes->count() - 1); }
+
+void TForm1::InvokeDeleteCurrent() { N11->trigger(); }
+
+void TForm1::RequestClose() { close(); }
+
+// --- Items that run another one -------------------------------------------------
+
+void TForm1::mid1Click() { N13Click(); }
+void TForm1::txt3Click() { txt1Click(); }
+void TForm1::txt4Click() { txt2Click(); }
+void TForm1::N15Click() { N9Click(); }
+void TForm1::N16Click() { N10Click(); }
+
+// --- Commands of the note list, the note files, the demo tunes, the tray and
+// the About box; their work comes with those features. --------------------------
+
+void TForm1::TrackBar2Change() {}
+void TForm1::Panel1MouseDown(KeyPanel*) {}
+void TForm1::Panel1MouseUp(KeyPanel*) {}
+void TForm1::N6Click() {}
+void TForm1::N7Click() {}
+void TForm1::N8Click() {}
+void TForm1::N14Click() {}
+void TForm1::N22Click() {}
+void TForm1::rmbNotesClick() {}
+void TForm1::Button1Click() {}
+void TForm1::N9Click() {}
+void TForm1::N10Click() {}
+void TForm1::N11Click() {}
+void TForm1::N12Click() {}
+void TForm1::N34Click() {}
+void TForm1::N26Click() {}
+void TForm1::N27Click() {}
+void TForm1::N28Click() {}
+void TForm1::N29Click() {}
+void TForm1::N30Click() {}
+void TForm1::N31Click() {}
+void TForm1::N32Click() {}
+void TForm1::N13Click() {}
+void TForm1::txt1Click() {}
+void TForm1::txt2Click() {}
+void TForm1::InstrumentsChange() {}
+void TForm1::InstrumentsClick() {}
+void TForm1::InstrumentsDblClick() {}
+void TForm1::N17Click() {}
+void TForm1::N18Click() {}
+void TForm1::N19Click() {}
+
+}  // namespace velkaro

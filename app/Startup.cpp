@@ -1,0 +1,39 @@
+#include "app/Startup.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <string_view>
+
+namespace velkaro {
+
+namespace {
+bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
+}  // namespace
+
+std::optional<std::string> MissingDisplayMessage(const char* platform, const char* display,
+                                                 const char* waylandDisplay) {
+    // QT_QPA_PLATFORM may name several platforms ("wayland;xcb") and carry
+    // options ("xcb:foo"); Qt tries the first one first. Unset means xcb.
+    std::string_view name = IsSet(platform) ? platform : "xcb";
+    name = name.substr(0, name.find(';'));
+    name = name.substr(0, name.find(':'));
+    const bool needsDisplay = name == "xcb" || name.substr(0, 7) == "wayland";
+    if (!needsDisplay || IsSet(display) || IsSet(waylandDisplay)) return std::nullopt;
+    return std::string("velkaro: no graphical display (DISPLAY is not set)");
+}
+
+bool InstallRussianTranslation(QCoreApplication& app) {
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QLocale::setDefault(russian);
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+}  // namespace velkaro

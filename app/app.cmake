@@ -1,0 +1,19 @@
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+
+# The window side of the instrument.
+add_library(velkaro_ui STATIC
+  app/ErrorReport.cpp
+  app/LoopDriver.cpp
+  app/KeyPanel.cpp
+  app/MainForm.cpp
+  app/SimpleCombo.cpp
+  app/Startup.cpp
+  app/velkaro.qrc
+)
+target_link_libraries(velkaro_ui PUBLIC velkaro_core Qt6::Widgets)
+target_compile_options(velkaro_ui PRIVATE -Wall -Wextra)
+
+# The program.
+add_executable(velkaro app/main.cpp)
+target_link_libraries(velkaro PRIVATE velkaro_ui velkaro_midi velkaro_keys)

@@ -1,0 +1,61 @@
+// Velkaro: a MIDI keyboard instrument played from the PC keyboard.
+#include <QFont>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+#include "app/AppState.h"
+#include "app/ErrorReport.h"
+#include "app/LoopDriver.h"
+#include "app/MainForm.h"
+#include "app/Startup.h"
+#include "midi/MidiOutput.h"
+#include "midi/PlatformMidi.h"
+#include "performance/DesktopKeySource.h"
+#include "performance/KeyMap.h"
+
+int main(int argc, char** argv) {
+    using namespace velkaro;
+
+    if (auto message = MissingDisplayMessage(std::getenv("QT_QPA_PLATFORM"),
+                                             std::getenv("DISPLAY"),
+                                             std::getenv("WAYLAND_DISPLAY"))) {
+        std::fprintf(stderr, "%s\n", message->c_str());
+        return 1;
+    }
+
+    std::unique_ptr<VelkaroApplication> app;
+    try {
+        app = std::make_unique<VelkaroApplication>(argc, argv);
+        // The application's title. (A display name would be appended to
+        // every window title, so none is set.)
+        QApplication::setApplicationName(QStringLiteral("Velkaro"));
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+        QApplication::setWindowIcon(ProgramIcon());
+        InstallRussianTranslation(*app);
+
+        AppState state;
+        KeyStateTable keys;
+        std::unique_ptr<MidiSystem> midi = CreatePlatformMidiSystem();
+        MidiOutput out(*midi);
+        SteadyClock clock;
+        std::unique_ptr<KeyStateSource> keySource = CreateDesktopKeySource();
+
+        TForm1 Form1(state, keys, out, clock, *keySource);
+        Form1.show();
+        QApplication::exec();
+        // The window closed the device on its way out; closing again is
+        // harmless and covers an end by other means.
+        out.Close();
+    } catch (const std::exception& e) {
+        if (app)
+            ShowErrorReportUtf8(e.what());
+        else
+            std::fprintf(stderr, "velkaro: %s\n", e.what());
+    } catch (...) {
+        if (app) ShowErrorReportUtf8("");
+    }
+    return 0;
+}

@@ -1,0 +1,222 @@
+// Timings of the built-in synthesizer's audio stream on a PulseAudio server:
+//   - opening device 0 (what start-up pays before the window shows) and
+//     closing it;
+//   - the cost of send() to the caller while the sound font loads;
+//   - resume after idle: from the note-on sent to a stopped stream until the
+//     stream is running again (wake done: the note's first block rendered
+//     and the stream uncorked) and until the server reports playback started.
+// Runs its own PulseAudio daemon with a null sink unless --system-server is
+// given (then PULSE_SERVER / the session's server is used).
+//
+// Usage: bench_synth_audio [--system-server] [--resumes N] [--driver NAME]
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "midi/FluidSynthOutput.h"
+#include "midi/PlatformMidi.h"
+#include "tests/synth/MonitorRecorder.h"
+#include "tests/synth/PulseServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using velkaro::AudioClockNs;
+
+struct Figures {
+    std::vector<double> ms;
+    void add(int64_t ns) { ms.push_back(static_cast<double>(ns) / 1e6); }
+    double quantile(double q) {
+        if (ms.empty()) return 0;
+        std::sort(ms.begin(), ms.end());
+        const size_t i = std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size() - 1) + 0.5));
+        return ms[i];
+    }
+    void print(const char* what) {
+        std::printf("%-52s n=%-4zu median %8.3f ms   p99 %8.3f ms   max %8.3f ms\n", what, ms.size(),
+                    quantile(0.5), quantile(0.99), quantile(1.0));
+    }
+};
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(200us);
+    }
+    return true;
+}
+
+// Opening as start-up does: the system is created, the window is built
+// (`headStart`, while the external ports are listed and the synthesizer is
+// prewarmed), then the device menu is filled and device 0 opened.
+void BenchOpenClose(int runs, std::chrono::milliseconds headStart) {
+    Figures count, open, close;
+    for (int i = 0; i < runs; ++i) {
+        auto system = velkaro::CreatePlatformMidiSystem();
+        std::this_thread::sleep_for(headStart);
+        int64_t t0 = AudioClockNs();
+        const int devices = system->deviceCount();
+        int64_t t1 = AudioClockNs();
+        auto port = system->open(0);
+        int64_t t2 = AudioClockNs();
+        if (!port || devices < 1) {
+            std::printf("open(0) failed: no audio server?\n");
+            return;
+        }
+        count.add(t1 - t0);
+        open.add(t2 - t1);
+        std::this_thread::sleep_for(50ms);
+        t0 = AudioClockNs();
+        port.reset();
+        close.add(AudioClockNs() - t0);
+    }
+    const std::string after = " " + std::to_string(headStart.count()) + " ms after creation";
+    count.print(("deviceCount()" + after).c_str());
+    open.print(("open(0)" + after).c_str());
+    close.print("close of device 0");
+}
+
+// The audio stream alone: connection to the server and a corked stream.
+void BenchStreamOpen(int runs) {
+    Figures open;
+    velkaro::SynthOptions options;
+    options.drivers = {"pulseaudio"};
+    velkaro::FluidSynthEngine engine(options);
+    engine.waitUntilApplied(30s);
+    for (int i = 0; i < runs; ++i) {
+        const int64_t t0 = AudioClockNs();
+        const bool ok = engine.acquireAudio();
+        open.add(AudioClockNs() - t0);
+        if (!ok) return;
+        engine.releaseAudio();
+    }
+    open.print("audio stream open (own PulseAudio stream)");
+}
+
+void BenchSendWhileLoading(int runs) {
+    Figures send;
+    for (int i = 0; i < runs; ++i) {
+        velkaro::SynthOptions options;
+        options.drivers.clear();
+        velkaro::FluidSynthEngine engine(options);
+        for (int n = 0; n < 200 && !engine.ready(); ++n) {
+            const int64_t t0 = AudioClockNs();
+            engine.send(0x7F3C90u + static_cast<uint32_t>(n % 24) * 256u);
+            send.add(AudioClockNs() - t0);
+            std::this_thread::sleep_for(1ms);
+        }
+        engine.waitUntilApplied(30s);
+    }
+    send.print("send() while the sound font loads");
+}
+
+// Resume after idle. With `server` a monitor recorder runs meanwhile and
+// keeps the null sink at low latency, as a device that is playing anyway; an
+// idle null sink otherwise starts new streams only after working off the
+// seconds of latency it had configured, which a real device would rewind.
+void BenchResume(const std::string& driver, int resumes, velkaro::test::PulseServer* server) {
+    velkaro::SynthOptions options;
+    options.drivers = {driver};
+    options.idleTimeout = 100ms;
+    options.effects = false;  // no reverb tail to wait for
+    velkaro::FluidSynthEngine engine(options);
+    if (!engine.acquireAudio()) {
+        std::printf("%s: the audio output does not open\n", driver.c_str());
+        return;
+    }
+    engine.waitUntilApplied(30s);
+
+    std::atomic<bool> recording{server != nullptr};
+    std::thread recorder;
+    if (server)
+        recorder = std::thread([&] {
+            velkaro::test::MonitorRecorder monitor(*server);
+            while (recording.load() && monitor.peakOver(0.05) >= 0) {
+            }
+        });
+
+    Figures wake, rendered, started;
+    const uint64_t underflowsBefore = engine.audioStats().underflows;
+    int missed = 0;
+    // The first round is a warm-up and not counted.
+    for (int i = -1; i < resumes; ++i) {
+        if (!WaitFor([&] { return engine.audioStats().paused; }, 10s)) {
+            std::printf("%s: the stream did not stop when idle\n", driver.c_str());
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+        const int64_t sent = AudioClockNs();
+        engine.send(0x7F4590);  // note 69
+        const bool ok = WaitFor([&] { return engine.audioStats().lastRenderedNs >= sent; }, 5s) &&
+                        WaitFor([&] { return engine.audioStats().lastAudibleNs >= sent; }, 5s);
+        const velkaro::AudioOutputStats stats = engine.audioStats();
+        if (i < 0) {
+        } else if (!ok) {
+            ++missed;
+        } else {
+            wake.add(stats.lastWakeNs - sent);
+            rendered.add(stats.lastRenderedNs - sent);
+            started.add(stats.lastAudibleNs - sent);
+        }
+        std::this_thread::sleep_for(40ms);
+        engine.send(0x0078B0);  // all sound off: idle again
+    }
+    recording.store(false);
+    if (recorder.joinable()) recorder.join();
+
+    const std::string label = "resume [" + driver + (server ? ", sink kept running]" : "]");
+    wake.print((label + " wake begun").c_str());
+    rendered.print((label + " first block written").c_str());
+    started.print((label + " playback started").c_str());
+    const velkaro::AudioOutputStats stats = engine.audioStats();
+    std::printf("%-52s buffer %d frames (%.1f ms), underflows %llu, missed %d\n", label.c_str(),
+                stats.bufferFrames, stats.bufferFrames / 48.0,
+                static_cast<unsigned long long>(stats.underflows - underflowsBefore), missed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool systemServer = false;
+    int resumes = 100;
+    std::vector<std::string> drivers;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--system-server")) systemServer = true;
+        else if (!std::strcmp(argv[i], "--resumes") && i + 1 < argc) resumes = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--driver") && i + 1 < argc) drivers.push_back(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: %s [--system-server] [--resumes N] [--driver NAME]...\n", argv[0]);
+            return 2;
+        }
+    }
+    if (drivers.empty()) drivers = {"pulseaudio", "fluid:pulseaudio"};
+
+    std::unique_ptr<velkaro::test::PulseServer> server;
+    std::unique_ptr<velkaro::test::ScopedEnv> env;
+    if (!systemServer) {
+        server = std::make_unique<velkaro::test::PulseServer>();
+        if (!server->start()) {
+            std::fprintf(stderr, "pulseaudio could not be started\n");
+            return 1;
+        }
+        env = std::make_unique<velkaro::test::ScopedEnv>("PULSE_SERVER", server->address());
+    }
+    std::printf("sound font: %s\n", velkaro::DefaultSoundFont().c_str());
+    BenchOpenClose(20, 0ms);
+    BenchOpenClose(20, 30ms);
+    BenchStreamOpen(20);
+    BenchSendWhileLoading(3);
+    for (const std::string& driver : drivers) {
+        const int n = driver.rfind("fluid:", 0) == 0 ? std::min(resumes, 20) : resumes;
+        BenchResume(driver, n, nullptr);
+        if (server) BenchResume(driver, n, server.get());
+    }
+    return 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "midi/FluidSynthOutput.h"
+#include "midi/MidiSystem.h"
+#include "midi/RtMidiOutputs.h"
+
+namespace velkaro {
+
+inline constexpr const char* kSynthProductName = "FluidSynth Synthesizer";
+inline constexpr const char* kMapperProductName = "Velkaro MIDI Mapper";
+
+// Device 0 and the mapper (-1) play on one built-in synthesizer, created at
+// the first open and kept while the system lives; devices 1.. are the
+// external ports, found on another thread while the program starts.
+//
+// With `prewarm` the synthesizer and its audio stream are set up on another
+// thread right away, so that the first open of device 0 or the mapper only
+// collects the result.
+class PlatformMidiSystem final : public MidiSystem {
+public:
+    using EngineFactory = std::function<std::shared_ptr<FluidSynthEngine>()>;
+
+    PlatformMidiSystem(EngineFactory engineFactory,
+                       std::shared_future<std::shared_ptr<ExternalPorts>> externalPorts,
+                       bool prewarm = false);
+    ~PlatformMidiSystem() override;
+
+    int deviceCount() override;
+    std::optional<std::string> productName(int id) override;
+    std::unique_ptr<MidiPort> open(int id) override;
+
+private:
+    ExternalPorts* external();
+    std::shared_ptr<FluidSynthEngine> engine();
+
+    EngineFactory engineFactory_;
+    std::shared_future<std::shared_ptr<ExternalPorts>> externalPorts_;
+    std::mutex engineMutex_;
+    std::shared_ptr<FluidSynthEngine> engine_;
+    // The prewarmed audio stream: true when it holds an acquireAudio() that
+    // the first synthesizer port takes over.
+    std::future<bool> prewarmed_;
+};
+
+}  // namespace velkaro

@@ -1,0 +1,149 @@
+#include "midi/RtMidiOutputs.h"
+
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "midi/ChannelMessage.h"
+
+namespace velkaro {
+
+namespace {
+
+constexpr const char* kClientName = "Velkaro";
+constexpr const char* kPortName = "Velkaro Output";
+constexpr size_t kMaxProductName = 31;
+
+void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
+void IgnoreJackMessage(const char*) {}
+
+// JACK prints every failed connection attempt; nothing here wants that.
+void QuietJack() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_error_function(&IgnoreJackMessage);
+        jack_set_info_function(&IgnoreJackMessage);
+    });
+}
+
+// RtMidi's JACK client complains on stderr when no server runs, so ask JACK
+// quietly first.
+bool JackServerRunning() {
+    QuietJack();
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("Velkaro probe", JackNoStartServer, &status);
+    if (!client) return false;
+    jack_client_close(client);
+    return true;
+}
+
+// Creates an RtMidiOut for one API; nullptr when the API is unavailable.
+std::unique_ptr<RtMidiOut> MakeOut(RtMidi::Api api) {
+    try {
+        auto out = std::make_unique<RtMidiOut>(api, kClientName);
+        out->setErrorCallback(&IgnoreRtMidiError, nullptr);
+        return out;
+    } catch (const RtMidiError&) {
+        return nullptr;
+    }
+}
+
+std::vector<std::string> PortNames(RtMidiOut& out) {
+    std::vector<std::string> names;
+    const unsigned count = out.getPortCount();
+    for (unsigned i = 0; i < count; ++i) names.push_back(out.getPortName(i));
+    return names;
+}
+
+class RtMidiPort final : public MidiPort {
+public:
+    explicit RtMidiPort(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {}
+    ~RtMidiPort() override {
+        try {
+            out_->closePort();
+        } catch (...) {
+        }
+    }
+
+    void sendShort(uint32_t word) override {
+        unsigned char bytes[3];
+        const size_t count = ShortMessageBytes(word, bytes);
+        if (count == 0) return;
+        try {
+            out_->sendMessage(bytes, count);
+        } catch (...) {
+            // A port that went away swallows the message.
+        }
+    }
+
+private:
+    std::unique_ptr<RtMidiOut> out_;
+};
+
+class RtMidiPorts final : public ExternalPorts {
+public:
+    RtMidiPorts(RtMidi::Api api, std::vector<std::string> names) : api_(api), names_(std::move(names)) {}
+
+    const std::vector<std::string>& names() const override { return names_; }
+
+    std::unique_ptr<MidiPort> open(size_t index) override {
+        if (index >= names_.size()) return nullptr;
+        auto out = MakeOut(api_);
+        if (!out) return nullptr;
+        try {
+            // Port numbers shift when ports come and go; the name does not.
+            const std::vector<std::string> current = PortNames(*out);
+            for (unsigned i = 0; i < current.size(); ++i) {
+                if (current[i] != names_[index]) continue;
+                out->openPort(i, kPortName);
+                if (!out->isPortOpen()) return nullptr;
+                return std::make_unique<RtMidiPort>(std::move(out));
+            }
+        } catch (const RtMidiError&) {
+        }
+        return nullptr;
+    }
+
+private:
+    const RtMidi::Api api_;
+    const std::vector<std::string> names_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExternalPorts> EnumerateRtMidiPorts() {
+    // Without /dev/snd/seq RtMidi's ALSA client fails (and ALSA says so on
+    // stderr), so don't try it there.
+    if (access("/dev/snd/seq", R_OK | W_OK) == 0) {
+        if (auto out = MakeOut(RtMidi::LINUX_ALSA)) {
+            try {
+                return std::make_unique<RtMidiPorts>(RtMidi::LINUX_ALSA, PortNames(*out));
+            } catch (const RtMidiError&) {
+            }
+        }
+    }
+    if (JackServerRunning()) {
+        if (auto out = MakeOut(RtMidi::UNIX_JACK)) {
+            try {
+                return std::make_unique<RtMidiPorts>(RtMidi::UNIX_JACK, PortNames(*out));
+            } catch (const RtMidiError&) {
+            }
+        }
+    }
+    return std::make_unique<RtMidiPorts>(RtMidi::UNSPECIFIED, std::vector<std::string>{});
+}
+
+std::string TruncateProductName(const std::string& name) {
+    std::string result = name.substr(0, name.find('\0'));
+    if (result.size() <= kMaxProductName) return result;
+    size_t cut = kMaxProductName;
+    // Back up while the first byte left out continues a character.
+    while (cut > 0 && (static_cast<unsigned char>(result[cut]) & 0xC0) == 0x80) --cut;
+    result.resize(cut);
+    return result;
+}
+
+}  // namespace velkaro

@@ -1,0 +1,432 @@
+#include "midi/SynthAudio.h"
+
+#include <fluidsynth.h>
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velkaro {
+
+int64_t AudioClockNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+namespace {
+
+constexpr size_t kFrameBytes = 2 * sizeof(float);
+constexpr pa_usec_t kConnectTimeoutUs = 2 * PA_USEC_PER_SEC;
+
+// PulseAudio output on a threaded main loop. The context stays connected;
+// the playback stream exists only while something sounds. An idle stream is
+// disconnected rather than corked: a corked stream still holds its latency
+// request, which keeps the server's sink waking every few milliseconds.
+// Callbacks run on the loop's thread with the loop lock held; wake() and
+// mute() take the same lock, so the stream state is only touched under it.
+class PulseOutput final : public AudioOutput {
+public:
+    PulseOutput(AudioSource& source, const AudioParams& params) : source_(source), params_(params) {}
+
+    ~PulseOutput() override {
+        if (!loop_) return;
+        pa_threaded_mainloop_lock(loop_);
+        cancelTimer();
+        dropStream();
+        if (context_) {
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        pa_threaded_mainloop_unlock(loop_);
+        pa_threaded_mainloop_stop(loop_);
+        pa_threaded_mainloop_free(loop_);
+    }
+
+    // Connects and checks that the server takes a playback stream.
+    bool open() {
+        loop_ = pa_threaded_mainloop_new();
+        if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return false;
+        pa_threaded_mainloop_lock(loop_);
+        const bool ok = connect() && probeStream();
+        cancelTimer();
+        pa_threaded_mainloop_unlock(loop_);
+        return ok;
+    }
+
+    void wake() override {
+        pa_threaded_mainloop_lock(loop_);
+        silentFrames_ = 0;
+        stopping_ = false;  // a stop still pending is called off
+        if (!stream_ && !failed_.load() && !muted_) {
+            wakeNs_.store(AudioClockNs());
+            resumes_.fetch_add(1);
+            // The server asks for the first buffer as soon as the stream
+            // exists; the note is already in the synthesizer by then.
+            if (!startStream(PA_STREAM_NOFLAGS)) failed_.store(true);
+        }
+        pa_threaded_mainloop_unlock(loop_);
+    }
+
+    void mute() override {
+        pa_threaded_mainloop_lock(loop_);
+        muted_ = true;
+        dropStream();
+        pa_threaded_mainloop_unlock(loop_);
+    }
+
+    bool failed() const override { return failed_.load(); }
+    std::string name() const override { return "pulseaudio"; }
+
+    AudioOutputStats stats() const override {
+        AudioOutputStats s;
+        s.resumes = resumes_.load();
+        s.underflows = underflows_.load();
+        s.lastWakeNs = wakeNs_.load();
+        s.lastRenderedNs = renderedNs_.load();
+        s.lastAudibleNs = audibleNs_.load();
+        s.paused = paused_.load();
+        s.bufferFrames = bufferFrames_.load();
+        return s;
+    }
+
+private:
+    bool connect() {
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Velkaro");
+        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+        context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Velkaro", props);
+        pa_proplist_free(props);
+        if (!context_) return false;
+        pa_context_set_state_callback(context_, &PulseOutput::onContextState, this);
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+        timer_ = pa_context_rttime_new(context_, pa_rtclock_now() + kConnectTimeoutUs,
+                                       &PulseOutput::onTimeout, this);
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(context_);
+            if (state == PA_CONTEXT_READY) break;
+            if (!PA_CONTEXT_IS_GOOD(state) || timedOut_) return false;
+            pa_threaded_mainloop_wait(loop_);
+        }
+        return true;
+    }
+
+    // A corked stream that is made and dropped again: the device can play.
+    bool probeStream() {
+        if (!startStream(PA_STREAM_START_CORKED)) return false;
+        for (;;) {
+            const pa_stream_state_t state = pa_stream_get_state(stream_);
+            if (state == PA_STREAM_READY) break;
+            if (!PA_STREAM_IS_GOOD(state) || timedOut_) return false;
+            pa_threaded_mainloop_wait(loop_);
+        }
+        dropStream();
+        failed_.store(false);
+        return true;
+    }
+
+    bool startStream(pa_stream_flags_t extra) {
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(params_.sampleRate), 2};
+        stream_ = pa_stream_new(context_, "Velkaro", &spec, nullptr);
+        if (!stream_) return false;
+        pa_stream_set_state_callback(stream_, &PulseOutput::onStreamState, this);
+        pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
+        pa_stream_set_started_callback(stream_, &PulseOutput::onStarted, this);
+        pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
+
+        const uint32_t period = static_cast<uint32_t>(params_.periodFrames * kFrameBytes);
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = period * static_cast<uint32_t>(params_.periods);
+        attr.prebuf = static_cast<uint32_t>(-1);
+        attr.minreq = period;
+        attr.fragsize = static_cast<uint32_t>(-1);
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | extra);
+        if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+            dropStream();
+            return false;
+        }
+        silentFrames_ = 0;
+        stopping_ = false;
+        paused_.store(false);
+        return true;
+    }
+
+    void dropStream() {
+        if (!stream_) return;
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_set_started_callback(stream_, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+        stopping_ = false;
+        paused_.store(true);
+    }
+
+    // Drops the stream from the main loop's next turn: not from inside one
+    // of the stream's own callbacks.
+    void scheduleDrop() {
+        if (stopping_) return;
+        stopping_ = true;
+        pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop_), &PulseOutput::onDropNow, this);
+    }
+
+    void cancelTimer() {
+        if (timer_) {
+            pa_threaded_mainloop_get_api(loop_)->time_free(timer_);
+            timer_ = nullptr;
+        }
+    }
+
+    // Renders nbytes into the stream; stops it once it has been silent long
+    // enough. Loop lock held.
+    void fill(size_t nbytes) {
+        while (nbytes >= kFrameBytes) {
+            void* data = nullptr;
+            size_t n = nbytes;
+            if (pa_stream_begin_write(stream_, &data, &n) < 0 || !data) return;
+            n = std::min(n, nbytes);
+            n -= n % kFrameBytes;
+            if (n == 0) {
+                pa_stream_cancel_write(stream_);
+                return;
+            }
+            const int frames = static_cast<int>(n / kFrameBytes);
+            const bool sounding = source_.renderInterleaved(static_cast<float*>(data), frames);
+            if (pa_stream_write(stream_, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+            if (renderedNs_.load() < wakeNs_.load()) renderedNs_.store(AudioClockNs());
+            nbytes -= n;
+            silentFrames_ = sounding ? 0 : silentFrames_ + frames;
+        }
+        if (silentFrames_ >= params_.idleFrames) scheduleDrop();
+    }
+
+    static void onContextState(pa_context* c, void* self) {
+        auto* out = static_cast<PulseOutput*>(self);
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c))) out->failed_.store(true);
+        pa_threaded_mainloop_signal(out->loop_, 0);
+    }
+    static void onStreamState(pa_stream* s, void* self) {
+        auto* out = static_cast<PulseOutput*>(self);
+        const pa_stream_state_t state = pa_stream_get_state(s);
+        if (state == PA_STREAM_READY) {
+            if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(s))
+                out->bufferFrames_.store(static_cast<int>(granted->tlength / kFrameBytes));
+        } else if (!PA_STREAM_IS_GOOD(state) && s == out->stream_ && !out->probing()) {
+            // The server ended the stream (its sink went away, say): the
+            // next note makes a new one.
+            out->scheduleDrop();
+        }
+        pa_threaded_mainloop_signal(out->loop_, 0);
+    }
+    static void onWrite(pa_stream* s, size_t nbytes, void* self) {
+        auto* out = static_cast<PulseOutput*>(self);
+        if (s == out->stream_ && !out->stopping_ && !out->probing()) out->fill(nbytes);
+    }
+    static void onStarted(pa_stream*, void* self) {
+        static_cast<PulseOutput*>(self)->audibleNs_.store(AudioClockNs());
+    }
+    static void onUnderflow(pa_stream*, void* self) {
+        static_cast<PulseOutput*>(self)->underflows_.fetch_add(1);
+    }
+    static void onDropNow(pa_mainloop_api*, void* self) {
+        auto* out = static_cast<PulseOutput*>(self);
+        if (out->stopping_) out->dropStream();
+    }
+    static void onTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+        auto* out = static_cast<PulseOutput*>(self);
+        out->timedOut_ = true;
+        pa_threaded_mainloop_signal(out->loop_, 0);
+    }
+
+    // While open() waits for the probe stream, which renders nothing.
+    bool probing() const { return timer_ != nullptr; }
+
+    AudioSource& source_;
+    const AudioParams params_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_time_event* timer_ = nullptr;
+    bool timedOut_ = false;
+    // Guarded by the loop lock.
+    pa_stream* stream_ = nullptr;
+    bool stopping_ = false;
+    bool muted_ = false;
+    int64_t silentFrames_ = 0;
+
+    std::atomic<bool> failed_{true};
+    std::atomic<bool> paused_{true};
+    std::atomic<int> bufferFrames_{0};
+    std::atomic<int64_t> wakeNs_{0};
+    std::atomic<int64_t> renderedNs_{0};
+    std::atomic<int64_t> audibleNs_{0};
+    std::atomic<uint64_t> resumes_{0};
+    std::atomic<uint64_t> underflows_{0};
+};
+
+// A FluidSynth audio driver rendering through our callback. Going idle
+// deletes the driver (on a helper thread, since some drivers take long to
+// close); the next wake() creates a new one.
+class FluidDriverOutput final : public AudioOutput {
+public:
+    FluidDriverOutput(fluid_settings_t* settings, std::string driver, AudioSource& source,
+                      const AudioParams& params)
+        : settings_(settings), driver_(std::move(driver)), source_(source), params_(params) {}
+
+    ~FluidDriverOutput() override {
+        if (current_.driver) retire();
+        {
+            std::lock_guard<std::mutex> lock(reaperMutex_);
+            stopReaper_ = true;
+        }
+        reaperCv_.notify_all();
+        if (reaper_.joinable()) reaper_.join();
+    }
+
+    bool open() {
+        create();
+        return current_.driver != nullptr;
+    }
+
+    void wake() override {
+        silentFrames_.store(0);
+        idleReported_.store(false);
+        if (current_.driver) return;
+        wakeNs_.store(AudioClockNs());
+        resumes_.fetch_add(1);
+        create();
+        if (!current_.driver) failed_.store(true);
+    }
+
+    void pauseIfIdle() override {
+        if (!current_.driver || !idleReported_.load() || silentFrames_.load() < params_.idleFrames) return;
+        retire();
+        paused_.store(true);
+    }
+
+    void mute() override { generation_.fetch_add(1); }
+
+    bool failed() const override { return failed_.load(); }
+    std::string name() const override { return driver_; }
+
+    AudioOutputStats stats() const override {
+        AudioOutputStats s;
+        s.resumes = resumes_.load();
+        s.lastWakeNs = wakeNs_.load();
+        // The driver's own thread renders and writes: both at its first callback.
+        s.lastRenderedNs = s.lastAudibleNs = audibleNs_.load();
+        s.paused = paused_.load();
+        s.bufferFrames = params_.periodFrames * params_.periods;
+        return s;
+    }
+
+private:
+    // What a driver's callback gets: the output and the generation it was
+    // created in; callbacks of older generations render nothing.
+    struct Slot {
+        FluidDriverOutput* self;
+        unsigned generation;
+    };
+    struct Running {
+        fluid_audio_driver_t* driver = nullptr;
+        std::unique_ptr<Slot> slot;
+    };
+
+    void create() {
+        Running next;
+        next.slot = std::make_unique<Slot>(Slot{this, generation_.load()});
+        fluid_settings_setstr(settings_, "audio.driver", driver_.c_str());
+        next.driver = new_fluid_audio_driver2(settings_, &FluidDriverOutput::render, next.slot.get());
+        if (!next.driver) return;
+        current_ = std::move(next);
+        paused_.store(false);
+    }
+
+    // Hands the running driver to the reaper thread.
+    void retire() {
+        generation_.fetch_add(1);
+        {
+            std::lock_guard<std::mutex> lock(reaperMutex_);
+            retired_.push_back(std::move(current_));
+            if (!reaper_.joinable()) reaper_ = std::thread(&FluidDriverOutput::reap, this);
+        }
+        current_ = Running{};
+        reaperCv_.notify_all();
+    }
+
+    void reap() {
+        std::unique_lock<std::mutex> lock(reaperMutex_);
+        for (;;) {
+            reaperCv_.wait(lock, [&] { return stopReaper_ || !retired_.empty(); });
+            if (retired_.empty()) return;  // stopping, nothing left
+            Running old = std::move(retired_.front());
+            retired_.erase(retired_.begin());
+            lock.unlock();
+            delete_fluid_audio_driver(old.driver);
+            old.slot.reset();
+            lock.lock();
+        }
+    }
+
+    static int render(void* data, int len, int, float*[], int nout, float* out[]) {
+        const Slot* slot = static_cast<Slot*>(data);
+        FluidDriverOutput* self = slot->self;
+        if (slot->generation != self->generation_.load() || nout < 2) return FLUID_OK;  // zeroed by the driver
+        const bool sounding = self->source_.renderPlanar(out[0], out[1], len);
+        if (self->audibleNs_.load() < self->wakeNs_.load()) self->audibleNs_.store(AudioClockNs());
+        if (sounding) {
+            self->silentFrames_.store(0);
+        } else if (self->silentFrames_.fetch_add(len) + len >= self->params_.idleFrames &&
+                   !self->idleReported_.exchange(true)) {
+            self->source_.outputIdle();
+        }
+        return FLUID_OK;
+    }
+
+    fluid_settings_t* settings_;
+    const std::string driver_;
+    AudioSource& source_;
+    const AudioParams params_;
+    Running current_;  // touched by the owner's thread only
+
+    std::mutex reaperMutex_;
+    std::condition_variable reaperCv_;
+    std::vector<Running> retired_;
+    bool stopReaper_ = false;
+    std::thread reaper_;
+
+    std::atomic<unsigned> generation_{0};
+    std::atomic<int64_t> silentFrames_{0};
+    std::atomic<bool> idleReported_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> paused_{true};
+    std::atomic<int64_t> wakeNs_{0};
+    std::atomic<int64_t> audibleNs_{0};
+    std::atomic<uint64_t> resumes_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<AudioOutput> OpenPulseOutput(AudioSource& source, const AudioParams& params) {
+    auto out = std::make_unique<PulseOutput>(source, params);
+    if (!out->open()) return nullptr;
+    return out;
+}
+
+std::unique_ptr<AudioOutput> OpenFluidDriverOutput(fluid_settings_t* settings, const std::string& driver,
+                                                   AudioSource& source, const AudioParams& params) {
+    auto out = std::make_unique<FluidDriverOutput>(settings, driver, source, params);
+    if (!out->open()) return nullptr;
+    return out;
+}
+
+}  // namespace velkaro

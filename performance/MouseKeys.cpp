@@ -1,0 +1,20 @@
+#include "performance/MouseKeys.h"
+
+namespace velkaro {
+
+void MouseKeys::Down(int vk) {
+    host_.LowerPanels(vk);
+    keys_.KeyMouseHeld[vk] = 1;
+    out_.SendNote(keys_.KeyNote[vk], 127);
+    keys_.MousePressTime[vk] = clock_.TickCount();
+}
+
+void MouseKeys::Up(int vk) {
+    host_.RaisePanels(vk);
+    keys_.KeyMouseHeld[vk] = 0;
+    const uint32_t held = clock_.TickCount() - keys_.MousePressTime[vk];
+    if (state_.RecordingOn) host_.AppendEntry(PollingLoop::MakeEntry(keys_.KeyNote[vk], held));
+    host_.SelectLastEntry();
+}
+
+}  // namespace velkaro

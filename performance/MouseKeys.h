@@ -1,0 +1,31 @@
+#pragma once
+#include "app/AppState.h"
+#include "midi/Clock.h"
+#include "midi/MidiOutput.h"
+#include "performance/KeyMap.h"
+#include "performance/PollingLoop.h"
+
+namespace velkaro {
+
+// The mouse side of the on-screen keys (Panel1MouseDown / Panel1MouseUp):
+// any button plays the key whose Tag is vk; the release sends no note-off of
+// its own (the next pass of the loop does) and, while recording, appends the
+// entry with the held time. The mouse times each key in a cell of its own,
+// so a press of the same key from the PC keyboard does not disturb it.
+class MouseKeys {
+public:
+    MouseKeys(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clock, LoopHost& host)
+        : state_(state), keys_(keys), out_(out), clock_(clock), host_(host) {}
+
+    void Down(int vk);
+    void Up(int vk);
+
+private:
+    AppState& state_;
+    KeyStateTable& keys_;
+    MidiOutput& out_;
+    Clock& clock_;
+    LoopHost& host_;
+};
+
+}  // namespace velkaro

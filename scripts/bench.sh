@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Usage: scripts/bench.sh
+#
+# Installs what is missing, builds build/ (RelWithDebInfo) with the
+# benchmarks, then runs, each on a private headless desktop:
+#   - every benchmark program of the build (bench_*); the Google Benchmark
+#     ones with BENCH_ARGS, by default "--benchmark_repetitions=5
+#     --benchmark_report_aggregates_only=true": medians of 5 repetitions;
+#   - bench/startup.sh (launch to window mapped, resident memory);
+#   - bench/idle_cpu.sh (CPU of the idle program, X server and audio server).
+# Exits non-zero if anything failed.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root" || exit 1
+jobs=${VELKARO_JOBS:-$(nproc)}
+read -r -a bench_args <<<"${BENCH_ARGS:---benchmark_repetitions=5 --benchmark_report_aggregates_only=true}"
+
+uses_gbench() { readelf -d "$1" 2>/dev/null | grep -q 'Shared library: \[libbenchmark\.so'; }
+
+scripts/install-deps.sh --test || exit 1
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARO_TESTS=ON -DVELKARO_BENCH=ON || exit 1
+cmake --build build -j "$jobs" || exit 1
+
+# The benchmark programs: the executables of the build named bench_*, lying
+# under build/bench/ or linked with Google Benchmark. Those linked with Google
+# Benchmark get BENCH_ARGS; the others run with no arguments.
+programs=()
+while IFS= read -r -d '' f; do
+    readelf -h "$f" >/dev/null 2>&1 || continue # ELF files only
+    case "$f" in
+        build/bench/* | */bench_*) programs+=("$f") ;;
+        *) uses_gbench "$f" && programs+=("$f") ;;
+    esac
+done < <(find build -name CMakeFiles -prune -o -type f -perm -u+x -print0 | sort -z)
+
+failed=()
+for prog in "${programs[@]}"; do
+    echo
+    echo "=== ${prog#build/}"
+    args=()
+    uses_gbench "$prog" && args=("${bench_args[@]}")
+    scripts/with-desktop.sh "$prog" "${args[@]}" || failed+=("${prog#build/}")
+done
+for script in bench/startup.sh bench/idle_cpu.sh; do
+    echo
+    echo "=== $script"
+    "$script" build/velkaro || failed+=("$script")
+done
+
+echo
+if [ ${#failed[@]} -ne 0 ]; then
+    echo "bench: failed: ${failed[*]}" >&2
+    exit 1
+fi
+echo "bench: ${#programs[@]} benchmark program(s), startup and idle CPU done"

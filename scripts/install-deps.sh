@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Usage: scripts/install-deps.sh [--test]
+#
+# Installs the Debian 12 packages Velkaro needs that are not installed yet,
+# with apt-get (through sudo when not root). Without --test: what building and
+# running the program needs; with --test: also what the tests and benchmarks
+# need. Nothing is done when everything is present.
+set -euo pipefail
+
+# ---- The package lists: add new needs here. ----------------------------
+# To build and run the program.
+BUILD_PACKAGES=(
+    cmake make g++ pkg-config
+    qt6-base-dev               # Qt 6 Core/Gui/Widgets and the Qt6Test CMake package
+    qt6-translations-l10n      # Qt's own Russian texts (standard buttons, dialogs)
+    libfluidsynth-dev fluid-soundfont-gm
+    librtmidi-dev libjack-jackd2-dev
+    libx11-dev libxi-dev libxtst-dev
+    fonts-dejavu-core
+)
+# Also for the tests, the benchmarks and the headless desktop they run in.
+TEST_PACKAGES=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth x11-utils xdotool
+    pulseaudio pulseaudio-utils
+)
+# Packages that must be named in one apt-get command: installing
+# librtmidi-dev alone brings in libjack-dev, which a later install of
+# libjack-jackd2-dev removes together with librtmidi-dev.
+TOGETHER=(librtmidi-dev libjack-jackd2-dev)
+# -------------------------------------------------------------------------
+
+wanted=("${BUILD_PACKAGES[@]}")
+case "${1:-}" in
+    --test) wanted+=("${TEST_PACKAGES[@]}") ;;
+    "") ;;
+    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
+
+is_installed() {
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
+}
+
+missing=()
+for pkg in "${wanted[@]}"; do
+    is_installed "$pkg" || missing+=("$pkg")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+in_missing() { [[ " ${missing[*]} " == *" $1 "* ]]; }
+for pkg in "${TOGETHER[@]}"; do
+    if in_missing "$pkg"; then
+        for other in "${TOGETHER[@]}"; do
+            in_missing "$other" || missing+=("$other")
+        done
+        break
+    fi
+done
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+else
+    echo "install-deps: these packages are missing: ${missing[*]}" >&2
+    echo "install-deps: run this script as root or install sudo" >&2
+    exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+    -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
+    "${missing[@]}"
+
+still=()
+for pkg in "${wanted[@]}"; do
+    is_installed "$pkg" || still+=("$pkg")
+done
+if [ ${#still[@]} -ne 0 ]; then
+    echo "install-deps: still not installed: ${still[*]}" >&2
+    exit 1
+fi

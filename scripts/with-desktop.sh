@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# shellcheck disable=SC2317 # the clean-up functions run from traps
+# Usage: scripts/with-desktop.sh CMD [ARG...]
+#
+# Runs CMD inside a private headless desktop and returns CMD's exit code:
+#   - an Xvfb X server on a free display (1280x1024x24, -noreset, local
+#     connections only, with its own authority cookie);
+#   - a PulseAudio daemon of the calling user (root too) whose only sink,
+#     the default one, is the null sink "velkaro_null";
+#   - no session bus (so nothing gets activated behind our back).
+# CMD sees DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR, PULSE_SERVER, PULSE_RUNTIME_PATH,
+# PULSE_CLIENTCONFIG and QT_QPA_PLATFORM=xcb. Afterwards every process CMD left
+# in its process group, the X server and the audio server are ended and the
+# temporary directory is removed.
+#
+# VELKARO_DESKTOP_VERBOSE=1 prints what is started and stopped.
+set -u
+
+if [ $# -eq 0 ]; then
+    echo "usage: $0 CMD [ARG...]" >&2
+    exit 2
+fi
+
+say() { [ "${VELKARO_DESKTOP_VERBOSE:-0}" = 1 ] && echo "with-desktop: $*" >&2; return 0; }
+die() { echo "with-desktop: $*" >&2; exit 1; }
+
+for tool in Xvfb xauth xdpyinfo pulseaudio pactl; do
+    command -v "$tool" >/dev/null 2>&1 ||
+        die "$tool is missing; run scripts/install-deps.sh --test"
+done
+
+desk=$(mktemp -d "${TMPDIR:-/tmp}/velkaro-desktop.XXXXXX") || die "cannot create a temporary directory"
+chmod 700 "$desk"
+xvfb_pid=""
+pulse_pid=""
+cmd_pid=""
+
+# Ends one of our own processes: TERM, then KILL after about 5 s.
+stop_pid() {
+    local pid=$1 i
+    [ -n "$pid" ] || return 0
+    kill -TERM "$pid" 2>/dev/null || return 0
+    for ((i = 0; i < 50; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 0
+}
+
+cleanup() {
+    local i
+    trap - INT TERM HUP
+    if [ -n "$cmd_pid" ] && kill -0 -- "-$cmd_pid" 2>/dev/null; then
+        say "ending what the command left in process group $cmd_pid"
+        kill -TERM -- "-$cmd_pid" 2>/dev/null
+        for ((i = 0; i < 30; i++)); do
+            kill -0 -- "-$cmd_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL -- "-$cmd_pid" 2>/dev/null
+    fi
+    say "stopping PulseAudio ($pulse_pid) and Xvfb ($xvfb_pid)"
+    stop_pid "$pulse_pid"
+    stop_pid "$xvfb_pid"
+    rm -rf "$desk"
+}
+trap cleanup EXIT
+
+# Signals are passed on to the command's process group; the script then
+# waits for the command and cleans up as usual.
+on_signal() {
+    if [ -n "$cmd_pid" ]; then
+        kill -s "$1" -- "-$cmd_pid" 2>/dev/null
+    else
+        exit 130
+    fi
+}
+trap 'on_signal INT' INT
+trap 'on_signal TERM' TERM
+trap 'on_signal HUP' HUP
+
+# --- X server -----------------------------------------------------------
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+export XAUTHORITY="$desk/Xauthority"
+# The server reads every cookie in its -auth file whatever display it names;
+# the entry for the real display number is added once that number is known.
+xauth -q -f "$XAUTHORITY" add ":0" MIT-MAGIC-COOKIE-1 "$cookie" 2>/dev/null ||
+    die "xauth could not write $XAUTHORITY"
+
+Xvfb -displayfd 3 -auth "$XAUTHORITY" -noreset -nolisten tcp \
+    -screen 0 1280x1024x24 3>"$desk/displayfd" >"$desk/xvfb.log" 2>&1 </dev/null &
+xvfb_pid=$!
+
+display=""
+for ((i = 0; i < 150; i++)); do
+    if read -r display 2>/dev/null <"$desk/displayfd" && [ -n "$display" ]; then
+        break
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$display" ]; then
+    sed 's/^/  Xvfb: /' "$desk/xvfb.log" >&2
+    die "Xvfb did not start"
+fi
+export DISPLAY=":$display"
+xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
+
+ready=0
+for ((i = 0; i < 100; i++)); do
+    if xdpyinfo >/dev/null 2>&1; then ready=1; break; fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ "$ready" != 1 ]; then
+    sed 's/^/  Xvfb: /' "$desk/xvfb.log" >&2
+    die "Xvfb on $DISPLAY does not accept connections"
+fi
+say "Xvfb $xvfb_pid on $DISPLAY"
+
+# --- audio server -------------------------------------------------------
+mkdir -m 700 "$desk/runtime" "$desk/pulse" "$desk/pulse-home"
+export XDG_RUNTIME_DIR="$desk/runtime"
+export PULSE_RUNTIME_PATH="$desk/pulse"
+export PULSE_STATE_PATH="$desk/pulse"
+export PULSE_SERVER="unix:$desk/pulse/native"
+export PULSE_CLIENTCONFIG="$desk/pulse/client.conf"
+printf 'autospawn = no\ncookie-file = %s\n' "$desk/pulse/cookie" >"$PULSE_CLIENTCONFIG"
+# No session bus for anything started here: the daemon, the clients and CMD.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$desk/no-session-bus"
+
+# As root PulseAudio only warns outside system mode; its own HOME keeps it
+# from touching the caller's ~/.config/pulse. DISPLAY is hidden from it so it
+# does not register itself with the X server.
+env -u DISPLAY HOME="$desk/pulse-home" \
+    pulseaudio --daemonize=no --system=no --exit-idle-time=-1 -n \
+    --use-pid-file=no --realtime=no --high-priority=no \
+    --log-target=stderr --log-level=error \
+    -L "module-null-sink sink_name=velkaro_null sink_properties=device.description=velkaro_null" \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$desk/pulse/native" \
+    >"$desk/pulse.log" 2>&1 </dev/null &
+pulse_pid=$!
+
+ready=0
+for ((i = 0; i < 100; i++)); do
+    if pactl info >/dev/null 2>&1; then ready=1; break; fi
+    kill -0 "$pulse_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ "$ready" != 1 ]; then
+    sed 's/^/  pulseaudio: /' "$desk/pulse.log" >&2
+    die "PulseAudio did not start"
+fi
+pactl set-default-sink velkaro_null >/dev/null 2>&1
+say "PulseAudio $pulse_pid at $PULSE_SERVER"
+
+# --- the command --------------------------------------------------------
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+export QT_QPA_PLATFORM=xcb
+export VELKARO_XVFB_PID="$xvfb_pid" VELKARO_PULSE_PID="$pulse_pid"
+
+# Job control gives CMD a process group of its own, so whatever it leaves
+# running can be ended with it.
+set -m
+"$@" &
+cmd_pid=$!
+set +m
+say "command $cmd_pid: $*"
+
+while :; do
+    wait "$cmd_pid"
+    rc=$?
+    # A return above 128 may be a trapped signal interrupting the wait.
+    if [ "$rc" -gt 128 ] && kill -0 "$cmd_pid" 2>/dev/null; then
+        continue
+    fi
+    break
+done
+say "command exited with $rc"
+exit "$rc"

@@ -1,0 +1,57 @@
+#include "smf/MidiExport.h"
+
+#include "notes/NoteEntry.h"
+#include "smf/FileIO.h"
+
+namespace velkaro {
+
+int32_t ExportProgram(int32_t instrumentIndex) {
+    return instrumentIndex >= 0 && instrumentIndex <= 127 ? instrumentIndex : 0;
+}
+
+smf::Bytes BuildMidiExport(const std::vector<std::string>& entries, int32_t tempoBpm,
+                           int32_t instrumentIndex) {
+    std::vector<ParsedEntry> notes;
+    notes.reserve(entries.size());
+    for (const std::string& entry : entries) notes.push_back(ParseNoteEntry(entry));
+
+    smf::MidiFileBuilder builder;
+    builder.BeginMidiFile(kExportDivision, tempoBpm, kSignatureText, ExportProgram(instrumentIndex));
+    for (const ParsedEntry& e : notes) {
+        if (e.note >= 0 && e.note <= 127)
+            builder.AddNote(0, e.note, e.duration);
+        else
+            builder.AddRest(e.duration);
+    }
+    return builder.FinishMidiFile();
+}
+
+std::optional<MidiSaveFailure> SaveMidiFile(const QString& fileName, const smf::Bytes& bytes) {
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    switch (WriteFileSafely(fileName, data)) {
+        case WriteResult::Ok:
+            return std::nullopt;
+        case WriteResult::CannotCreate:
+            return MidiSaveFailure{
+                "Ошибка записи в файл",
+                "Невозможно открыть файл " + fileName.toStdString() +
+                    "\nВозможно, он защищен от записи или занят другим приложением."};
+        case WriteResult::WriteFailed:
+            break;
+    }
+    return MidiSaveFailure{"Ошибка записи в файл",
+                           "Не удалось записать файл " + fileName.toStdString() +
+                               "\nВозможно, на диске не хватает места."};
+}
+
+std::optional<MidiSaveFailure> ExportMidiFile(const std::vector<std::string>& entries,
+                                              int32_t tempoBpm, int32_t instrumentIndex,
+                                              const QString& fileName) {
+    return SaveMidiFile(fileName, BuildMidiExport(entries, tempoBpm, instrumentIndex));
+}
+
+std::string FileTempoHint(int32_t position) {
+    return "Файл будет записан с темпом " + std::to_string(position);
+}
+
+}  // namespace velkaro

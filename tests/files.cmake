@@ -1,0 +1,17 @@
+# Tests of the MIDI file export and the text note files.
+add_executable(files_tests
+  tests/files/SmfCheck.cpp
+  tests/files/midi_file_test.cpp
+  tests/files/midi_export_test.cpp
+  tests/files/text_files_test.cpp
+)
+target_compile_definitions(files_tests PRIVATE VELKARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_compile_options(files_tests PRIVATE -Wall -Wextra)
+target_link_libraries(files_tests PRIVATE velkaro_files GTest::gtest_main)
+gtest_discover_tests(files_tests)
+
+# The exported files played by FluidSynth's MIDI file player.
+add_executable(files_fluidsynth_tests tests/files/fluidsynth_read_test.cpp)
+target_compile_options(files_fluidsynth_tests PRIVATE -Wall -Wextra)
+target_link_libraries(files_fluidsynth_tests PRIVATE velkaro_files PkgConfig::FLUIDSYNTH GTest::gtest_main)
+gtest_discover_tests(files_fluidsynth_tests)

@@ -1,0 +1,32 @@
+# Tests of the desktop key-state sources.
+
+# The keycode table and the latch: plain C++.
+add_executable(keys_logic_tests tests/keys/PhysicalKeysTest.cpp)
+target_compile_options(keys_logic_tests PRIVATE -Wall -Wextra)
+target_link_libraries(keys_logic_tests PRIVATE velkaro_keys GTest::gtest_main)
+gtest_discover_tests(keys_logic_tests DISCOVERY_MODE PRE_TEST)
+
+if(NOT WIN32)
+  # The application's own key events, on the offscreen platform.
+  add_executable(keys_window_tests
+    tests/keys/WindowKeySourceTest.cpp
+    tests/keys/QtTestMain.cpp
+  )
+  target_compile_options(keys_window_tests PRIVATE -Wall -Wextra)
+  target_link_libraries(keys_window_tests PRIVATE velkaro_keys GTest::gtest Qt6::Gui)
+  gtest_discover_tests(keys_window_tests DISCOVERY_MODE PRE_TEST)
+
+  # The whole X desktop, on the display of $DISPLAY (skipped without one).
+  # They press keys on the shared display and take its focus, so they run
+  # alone.
+  pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+  add_executable(keys_x11_tests
+    tests/keys/X11KeySourceTest.cpp
+    tests/keys/QtTestMain.cpp
+  )
+  target_compile_definitions(keys_x11_tests PRIVATE KEYS_TEST_ON_X11)
+  target_compile_options(keys_x11_tests PRIVATE -Wall -Wextra)
+  target_link_libraries(keys_x11_tests PRIVATE
+    velkaro_keys GTest::gtest Qt6::Gui PkgConfig::XTST PkgConfig::X11LIBS)
+  gtest_discover_tests(keys_x11_tests DISCOVERY_MODE PRE_TEST PROPERTIES RUN_SERIAL TRUE)
+endif()

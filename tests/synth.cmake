@@ -1,0 +1,16 @@
+# Tests of the built-in synthesizer and the machine's MIDI outputs.
+add_executable(synth_render_tests tests/synth/synth_render_test.cpp)
+target_link_libraries(synth_render_tests PRIVATE velkaro_midi GTest::gtest_main)
+target_compile_options(synth_render_tests PRIVATE -Wall -Wextra)
+gtest_discover_tests(synth_render_tests DISCOVERY_TIMEOUT 60)
+
+add_executable(midi_devices_tests tests/synth/midi_devices_test.cpp)
+target_link_libraries(midi_devices_tests PRIVATE velkaro_midi GTest::gtest_main)
+target_compile_options(midi_devices_tests PRIVATE -Wall -Wextra)
+gtest_discover_tests(midi_devices_tests)
+
+# Runs its own PulseAudio daemons (null sink), so it needs no audio server.
+add_executable(synth_audio_tests tests/synth/synth_audio_test.cpp)
+target_link_libraries(synth_audio_tests PRIVATE velkaro_midi PkgConfig::LIBPULSE GTest::gtest_main)
+target_compile_options(synth_audio_tests PRIVATE -Wall -Wextra)
+gtest_discover_tests(synth_audio_tests PROPERTIES TIMEOUT 120)

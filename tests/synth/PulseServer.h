@@ -1,0 +1,145 @@
+#pragma once
+// A private PulseAudio daemon with a null sink, for tests that need an audio
+// server they may also stop and start again.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velkaro::test {
+
+class PulseServer {
+public:
+    static constexpr const char* kSink = "velkaro_test_null";
+
+    PulseServer() {
+        char dir[] = "/tmp/velkaro-synth-test.XXXXXX";
+        if (mkdtemp(dir)) {
+            dir_ = dir;
+            std::filesystem::create_directories(dir_ + "/home");
+            std::filesystem::create_directories(dir_ + "/runtime");
+        }
+    }
+    ~PulseServer() {
+        stop();
+        if (!dir_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+        }
+    }
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
+
+    std::string socket() const { return dir_ + "/native"; }
+    std::string address() const { return "unix:" + socket(); }
+    std::string monitor() const { return std::string(kSink) + ".monitor"; }
+    bool running() const { return pid_ > 0; }
+
+    // Starts the daemon and waits until it accepts connections.
+    bool start() {
+        if (dir_.empty() || pid_ > 0) return pid_ > 0;
+        std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--system=no",
+                                         "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
+                                         "--high-priority=no", "--log-target=stderr", "--log-level=error",
+                                         "-L", std::string("module-null-sink sink_name=") + kSink,
+                                         "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket()};
+        const char* path = std::getenv("PATH");
+        std::vector<std::string> env = {"HOME=" + dir_ + "/home", "XDG_RUNTIME_DIR=" + dir_ + "/runtime",
+                                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/no-bus",
+                                        std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        const pid_t pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, 0);
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            execvpe(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        pid_ = pid;
+        for (int i = 0; i < 500; ++i) {
+            if (accepts()) return true;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        stop();
+        return false;
+    }
+
+    // Ends the daemon (TERM, then KILL) and reaps it.
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 250; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    bool accepts() const {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0) return false;
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, socket().c_str(), sizeof(addr.sun_path) - 1);
+        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        close(fd);
+        return ok;
+    }
+
+    std::string dir_;
+    pid_t pid_ = -1;
+};
+
+// Sets an environment variable for a scope and restores it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+}  // namespace velkaro::test

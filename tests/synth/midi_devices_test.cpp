@@ -1,0 +1,182 @@
+// Short-message decoding, device names and the device-id mapping of the
+// platform's MIDI system, without any audio.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "midi/ChannelMessage.h"
+#include "midi/PlatformMidiSystem.h"
+#include "midi/RtMidiOutputs.h"
+
+namespace velkaro {
+namespace {
+
+// Writes every call as text, e.g. "on 0 60 127".
+class RecordingSynth final : public SynthControl {
+public:
+    std::vector<std::string> calls;
+    void noteOn(int c, int k, int v) override { add("on", c, k, v); }
+    void noteOff(int c, int k) override { add("off", c, k); }
+    void keyPressure(int c, int k, int v) override { add("keypressure", c, k, v); }
+    void controlChange(int c, int n, int v) override { add("cc", c, n, v); }
+    void programChange(int c, int p) override { add("program", c, p); }
+    void channelPressure(int c, int v) override { add("pressure", c, v); }
+    void pitchBend(int c, int v) override { add("bend", c, v); }
+
+private:
+    void add(const char* what, int a, int b, int c = -1) {
+        std::string s = std::string(what) + " " + std::to_string(a) + " " + std::to_string(b);
+        if (c >= 0) s += " " + std::to_string(c);
+        calls.push_back(s);
+    }
+};
+
+struct WordCase {
+    uint32_t word;
+    const char* call;  // "" when the word is ignored
+    size_t wireBytes;
+};
+
+class WordDecoding : public ::testing::TestWithParam<WordCase> {};
+
+TEST_P(WordDecoding, WordBecomesOneSynthCall) {
+    const WordCase c = GetParam();
+    RecordingSynth synth;
+    EXPECT_EQ(ApplyShortMessage(c.word, synth), std::string(c.call) != "");
+    if (std::string(c.call).empty())
+        EXPECT_TRUE(synth.calls.empty());
+    else
+        EXPECT_EQ(synth.calls, std::vector<std::string>{c.call});
+}
+
+TEST_P(WordDecoding, WireBytesAreTheWordsLowBytes) {
+    const WordCase c = GetParam();
+    unsigned char bytes[3] = {0, 0, 0};
+    const size_t n = ShortMessageBytes(c.word, bytes);
+    ASSERT_EQ(n, c.wireBytes);
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(bytes[i], (c.word >> (8 * i)) & 0xFF) << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, WordDecoding,
+    ::testing::Values(WordCase{0x7F3C90, "on 0 60 127", 3},          // SendNote(60, 127)
+                      WordCase{0x003C90, "off 0 60", 3},             // SendNote(60, 0)
+                      WordCase{0x403C80, "off 0 60", 3},             // note-off status
+                      WordCase{0x05C0, "program 0 5", 2},            // SendProgramChange(5)
+                      WordCase{0x7F07B0, "cc 0 7 127", 3},           // SendController(7, 127)
+                      WordCase{0x2A3B9F, "on 15 59 42", 3},          // channel 16
+                      WordCase{0x6445A3, "keypressure 3 69 100", 3},
+                      WordCase{0x55D1, "pressure 1 85", 2},
+                      WordCase{0x7F4000E0, "bend 0 8192", 3},        // bits 24-31 are not read
+                      WordCase{0x7F7FE0, "bend 0 16383", 3},
+                      WordCase{0x7F00C0 | 0x0200, "program 0 2", 2},  // data2 of a program change is not read
+                      WordCase{0x7F3C10, "", 0},                     // running status
+                      WordCase{0x0000F8, "", 0},                     // system message
+                      WordCase{0x7F8090, "", 0},                     // data1 over 127 (note 128)
+                      WordCase{0x803C90, "", 0},                     // data2 over 127
+                      WordCase{0x80C0, "", 0}));                     // program 128
+
+struct NameCase {
+    std::string name;
+    std::string expected;
+};
+
+class ProductNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ProductNames, AtMost31BytesCutBetweenCharacters) {
+    const NameCase c = GetParam();
+    const std::string out = TruncateProductName(c.name);
+    EXPECT_EQ(out, c.expected);
+    EXPECT_LE(out.size(), 31u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ProductNames,
+    ::testing::Values(NameCase{"", ""}, NameCase{"Short", "Short"},
+                      NameCase{std::string(31, 'a'), std::string(31, 'a')},
+                      NameCase{"Midi Through:Midi Through Port-0 14:0", "Midi Through:Midi Through Port-"},
+                      // 30 ASCII bytes, then a two-byte "Ж": it would end at byte 32, so it goes.
+                      NameCase{std::string(30, 'x') + "\xD0\x96", std::string(30, 'x')},
+                      // 29 bytes, then "Ж" ending exactly at byte 31: it stays.
+                      NameCase{std::string(29, 'x') + "\xD0\x96" + "yy", std::string(29, 'x') + "\xD0\x96"},
+                      // A four-byte character straddling the limit.
+                      NameCase{std::string(28, 'x') + "\xF0\x9F\x8E\xB9", std::string(28, 'x')},
+                      NameCase{std::string("Port\0hidden", 11), "Port"}));
+
+// External ports that remember what was opened.
+class FakePorts final : public ExternalPorts {
+public:
+    explicit FakePorts(std::vector<std::string> names) : names_(std::move(names)) {}
+    const std::vector<std::string>& names() const override { return names_; }
+    std::unique_ptr<MidiPort> open(size_t index) override {
+        opened.push_back(index);
+        if (index == failing) return nullptr;
+        return std::make_unique<Port>();
+    }
+    std::vector<size_t> opened;
+    size_t failing = static_cast<size_t>(-1);
+
+private:
+    struct Port final : MidiPort {
+        void sendShort(uint32_t) override {}
+    };
+    std::vector<std::string> names_;
+};
+
+class DeviceIds : public ::testing::Test {
+protected:
+    DeviceIds() {
+        auto fake = std::make_shared<FakePorts>(std::vector<std::string>{
+            "Midi Through:Midi Through Port-0 14:0", "USB Keys"});
+        ports_ = fake.get();
+        std::promise<std::shared_ptr<ExternalPorts>> found;
+        found.set_value(fake);
+        // No synthesizer engine: the built-in device cannot open here.
+        system_ = std::make_unique<PlatformMidiSystem>([this] {
+            ++enginesMade_;
+            return std::shared_ptr<FluidSynthEngine>();
+        }, found.get_future().share());
+    }
+    FakePorts* ports_;
+    int enginesMade_ = 0;
+    std::unique_ptr<PlatformMidiSystem> system_;
+};
+
+TEST_F(DeviceIds, SynthesizerFirstThenExternalPorts) {
+    EXPECT_EQ(system_->deviceCount(), 3);
+    EXPECT_EQ(system_->productName(-1), std::optional<std::string>(kMapperProductName));
+    EXPECT_EQ(system_->productName(0), std::optional<std::string>(kSynthProductName));
+    EXPECT_EQ(system_->productName(1), std::optional<std::string>("Midi Through:Midi Through Port-"));
+    EXPECT_EQ(system_->productName(2), std::optional<std::string>("USB Keys"));
+    EXPECT_EQ(system_->productName(3), std::nullopt);
+    EXPECT_EQ(system_->productName(-2), std::nullopt);
+    EXPECT_NE(std::string(kMapperProductName), kSynthProductName);
+    EXPECT_LE(std::string(kMapperProductName).size(), 31u);
+    EXPECT_LE(std::string(kSynthProductName).size(), 31u);
+}
+
+TEST_F(DeviceIds, DeviceKOpensExternalPortKMinusOne) {
+    EXPECT_NE(system_->open(2), nullptr);
+    EXPECT_NE(system_->open(1), nullptr);
+    EXPECT_EQ(ports_->opened, (std::vector<size_t>{1, 0}));
+    EXPECT_EQ(enginesMade_, 0);
+}
+
+TEST_F(DeviceIds, UnknownIdsAndFailingPortsOpenNothing) {
+    ports_->failing = 0;
+    EXPECT_EQ(system_->open(1), nullptr);
+    EXPECT_EQ(system_->open(3), nullptr);
+    EXPECT_EQ(system_->open(-2), nullptr);
+    EXPECT_EQ(ports_->opened, (std::vector<size_t>{0}));
+}
+
+TEST_F(DeviceIds, SynthesizerThatCannotStartOpensNothing) {
+    EXPECT_EQ(system_->open(0), nullptr);
+    EXPECT_EQ(system_->open(-1), nullptr);
+    EXPECT_TRUE(ports_->opened.empty());
+}
+
+}  // namespace
+}  // namespace velkaro
