@@ -18,12 +18,17 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "app/AboutBox.h"
 #include "app/ErrorReport.h"
 #include "app/KeyPanel.h"
 #include "app/SimpleCombo.h"
+#include "notes/TextFiles.h"
 #include "performance/Instruments.h"
+#include "smf/FileIO.h"
+#include "smf/MidiExport.h"
 #include "performance/OnScreenKeys.h"
 
 static void InitVelkaroResources() { Q_INIT_RESOURCE(velkaro); }
@@ -77,7 +82,7 @@ void ConnectHandler(QAction* action, QObject* context, std::function<void()> han
 }
 
 TForm1::TForm1(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clock,
-               KeyStateSource& source, QWidget* parent)
+               KeyStateSource& source, FileDialogs* dialogs, QWidget* parent)
     : QMainWindow(parent),
       state_(state),
       keys_(keys),
@@ -87,7 +92,14 @@ TForm1::TForm1(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clo
       pump_(clock),
       waiter_(state, clock, pump_, out),
       loop_(state, keys, out, source, clock, *this),
-      driver_(state, loop_, source) {
+      driver_(state, loop_, source),
+      mouse_(state, keys, out, clock, *this),
+      notesView_(rmbNotes),
+      player_(state, waiter_),
+      editor_(state, notesView_, player_),
+      demo_(state, waiter_),
+      ownDialogs_(dialogs ? nullptr : CreateQtFileDialogs()),
+      dialogs_(dialogs ? dialogs : ownDialogs_.get()) {
     InitVelkaroResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velkaro v1.6"));
@@ -113,7 +125,29 @@ TForm1::TForm1(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clo
 
     BuildKeyMap(keys_, state_.CurrentOctave);
 
+    buildTrayIcon();
     FormCreate();
+}
+
+void TForm1::buildTrayIcon() {
+    // Without a notification area the window must never hide where the user
+    // cannot reach it: it then minimizes as usual and the tray items stay out.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        N18->setVisible(false);
+        return;
+    }
+    TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setContextMenu(PopupMenu1);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick) RunHandler([&] { trayRestore(); });
+            });
+    TrayIcon1->show();
+}
+
+void TForm1::CreateAboutBox() {
+    if (!AboutBox) AboutBox = new TAboutBox(this);
 }
 
 TForm1::~TForm1() {
@@ -382,6 +416,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == rmbNotes) {
         if (event->type() == QEvent::FocusIn) setNotesShortcutsActive(true);
         if (event->type() == QEvent::FocusOut) setNotesShortcutsActive(false);
+        if (event->type() == QEvent::KeyPress) {
+            // A move of the selection with the keys is a click on the entry;
+            // selections the program sets are not.
+            const int before = notesView_.Selected();
+            static_cast<QObject*>(rmbNotes)->event(event);
+            if (notesView_.Selected() != before) RunHandler([&] { rmbNotesClick(); });
+            return true;
+        }
     } else if (event->type() == QEvent::ShortcutOverride) {
         // An edit box would keep Ctrl+A or Ctrl+D for itself; the menu's
         // items take them first.
@@ -412,6 +454,7 @@ void TForm1::FormCreate() {
 
     TrackBar2->setToolTip(QStringLiteral("Файл будет записан с темпом %1").arg(TrackBar2->value()));
     trayHint_ = windowTitle();
+    if (TrayIcon1) TrayIcon1->setToolTip(trayHint_);
     TrackBar1->setToolTip(QStringLiteral("Октава %1").arg(TrackBar1->value()));
 }
 
@@ -438,6 +481,9 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // With a tray, minimizing hides the window and its taskbar entry there.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayAvailable())
+        QTimer::singleShot(0, this, [this] { RunHandler([&] { trayMinimize(); }); });
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         RunHandler([&] { FormActivate(); });
 }
@@ -451,6 +497,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
         if (out_.MidiOutReady) out_.Close();
     });
     event->accept();
+    // The main window's close ends the application, also while it is hidden
+    // in the tray or the About box is open.
+    QCoreApplication::quit();
 }
 
 void TForm1::N2Click() {
@@ -459,7 +508,10 @@ void TForm1::N2Click() {
     QCoreApplication::quit();
 }
 
-void TForm1::N20Click() { N2->trigger(); }
+void TForm1::N20Click() {
+    if (TrayIcon1) TrayIcon1->hide();
+    N2->trigger();
+}
 
 // --- Output device ----------------------------------------------------------
 
@@ -511,7 +563,7 @@ void TForm1::RaisePanels(int vk) {
 int TForm1::NoteCount() { return rmbNotes->count(); }
 
 void TForm1::AppendEntry(const std::string& entry) {
-    rmbNotes->addItem(QString::fromStdString(entry));
+    notesView_.Insert(notesView_.Count(), entry);
     SelectLastEntry();
 }
 
@@ -532,36 +584,131 @@ void TForm1::N16Click() { N10Click(); }
 // --- Commands of the note list, the note files, the demo tunes, the tray and
 // the About box; their work comes with those features. --------------------------
 
-void TForm1::TrackBar2Change() {}
-void TForm1::Panel1MouseDown(KeyPanel*) {}
-void TForm1::Panel1MouseUp(KeyPanel*) {}
-void TForm1::N6Click() {}
-void TForm1::N7Click() {}
-void TForm1::N8Click() {}
-void TForm1::N14Click() {}
-void TForm1::N22Click() {}
-void TForm1::rmbNotesClick() {}
-void TForm1::Button1Click() {}
-void TForm1::N9Click() {}
-void TForm1::N10Click() {}
-void TForm1::N11Click() {}
-void TForm1::N12Click() {}
-void TForm1::N34Click() {}
-void TForm1::N26Click() {}
-void TForm1::N27Click() {}
-void TForm1::N28Click() {}
-void TForm1::N29Click() {}
-void TForm1::N30Click() {}
-void TForm1::N31Click() {}
-void TForm1::N32Click() {}
-void TForm1::N13Click() {}
-void TForm1::txt1Click() {}
-void TForm1::txt2Click() {}
-void TForm1::InstrumentsChange() {}
-void TForm1::InstrumentsClick() {}
-void TForm1::InstrumentsDblClick() {}
-void TForm1::N17Click() {}
-void TForm1::N18Click() {}
-void TForm1::N19Click() {}
+void TForm1::TrackBar2Change() {
+    TrackBar2->setToolTip(QString::fromStdString(FileTempoHint(TrackBar2->value())));
+    state_.FileTempo = TrackBar2->value();
+}
+
+// --- On-screen keys and instruments ---------------------------------------------
+
+void TForm1::Panel1MouseDown(KeyPanel* sender) { mouse_.Down(sender->tag()); }
+void TForm1::Panel1MouseUp(KeyPanel* sender) { mouse_.Up(sender->tag()); }
+
+void TForm1::InstrumentsChange() { out_.SendProgramChange(Instruments->itemIndex()); }
+void TForm1::InstrumentsClick() { TrackBar1->setFocus(Qt::OtherFocusReason); }
+void TForm1::InstrumentsDblClick() { TrackBar1->setFocus(Qt::OtherFocusReason); }
+
+// --- Demo tunes -------------------------------------------------------------------
+
+void TForm1::N6Click() { demo_.N6Click(); }
+void TForm1::N7Click() { demo_.N7Click(); }
+void TForm1::N8Click() { demo_.N8Click(); }
+
+// --- The note list ------------------------------------------------------------------
+
+void TForm1::N14Click() { N14->setChecked(!N14->isChecked()); }
+
+void TForm1::rmbNotesClick() {
+    editor_.Click([this](int32_t note, int32_t duration) {
+        nte->setText(QString::number(note));
+        lng->setText(QString::number(duration));
+    });
+}
+
+void TForm1::Button1Click() { editor_.Apply(nte->text().toStdString(), lng->text().toStdString()); }
+void TForm1::N12Click() { editor_.Insert(nte->text().toStdString(), lng->text().toStdString()); }
+void TForm1::N11Click() { editor_.DeleteCurrent(); }
+void TForm1::N9Click() { editor_.PlayAll(); }
+void TForm1::N34Click() { editor_.Equalize(lng->text().toStdString()); }
+
+void TForm1::N10Click() {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Очиста списка нот"),
+                    QStringLiteral("Вы действительно желаете очистить список нот?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    if (box.exec() == QMessageBox::Yes) editor_.Clear();
+}
+
+void TForm1::addRest(int index) { editor_.AddRest(kRestLengths[index]); }
+void TForm1::N26Click() { addRest(0); }
+void TForm1::N27Click() { addRest(1); }
+void TForm1::N28Click() { addRest(2); }
+void TForm1::N29Click() { addRest(3); }
+void TForm1::N30Click() { addRest(4); }
+void TForm1::N31Click() { addRest(5); }
+void TForm1::N32Click() { addRest(6); }
+
+// --- Files ------------------------------------------------------------------------
+
+void TForm1::N13Click() {
+    N4->trigger();  // the export inverts the record switch
+    sveFileName = ChangeFileExt(sveFileName, kMidiExtension);
+    const auto path = dialogs_->Save(this, {Utf8(kSaveNotesTitle), Utf8(kMidiDialogFilter),
+                                            Utf8(kMidiDefaultSuffix), sveFileName});
+    if (!path) return;
+    sveFileName = *path;
+    if (auto failure = ExportMidiFile(notesView_.All(), TrackBar2->value(), Instruments->itemIndex(), *path)) {
+        QMessageBox box(QMessageBox::Critical, QString::fromStdString(failure->caption),
+                        QString::fromStdString(failure->text), QMessageBox::Ok, this);
+        box.exec();
+    }
+}
+
+void TForm1::txt1Click() {
+    state_.RecordingOn = false;  // the check mark of N4 stays as it is
+    sveFileName = ChangeFileExt(sveFileName, kTextExtension);
+    const auto path = dialogs_->Save(this, {Utf8(kSaveNotesTitle), Utf8(kTextDialogFilter),
+                                            Utf8(kTextDefaultSuffix), sveFileName});
+    if (!path) return;
+    sveFileName = *path;
+    SaveNoteFile(*path, notesView_.All());
+}
+
+void TForm1::txt2Click() {
+    state_.RecordingOn = false;
+    const auto path = dialogs_->Open(this, {Utf8(kLoadNotesTitle), Utf8(kTextDialogFilter),
+                                            Utf8(kTextDefaultSuffix), ldFileName});
+    if (!path) return;
+    ldFileName = *path;
+    notesView_.SetAll(LoadNoteFile(*path));
+}
+
+// --- Tray icon, key catching and the About box ------------------------------
+
+void TForm1::N17Click() { trayRestore(); }
+void TForm1::N18Click() { trayMinimize(); }
+
+void TForm1::N19Click() {
+    state_.CatchKeysOn = !state_.CatchKeysOn;
+    N19->setChecked(state_.CatchKeysOn);
+}
+
+void TForm1::trayMinimize() {
+    if (!trayAvailable()) return;
+    hide();
+    TrayIcon1Minimize();
+}
+
+void TForm1::trayRestore() {
+    showNormal();
+    raise();
+    activateWindow();
+    TrayIcon1Restore();
+}
+
+void TForm1::TrayIcon1Minimize() {
+    N17->setVisible(true);
+    N18->setVisible(false);
+}
+
+void TForm1::TrayIcon1Restore() {
+    N17->setVisible(false);
+    N18->setVisible(trayAvailable());
+}
+
+void TForm1::N22Click() {
+    CreateAboutBox();
+    AboutBox->ShowInFront();
+}
 
 }  // namespace velkaro

@@ -8,13 +8,19 @@
 #include <vector>
 
 #include "app/AppState.h"
+#include "app/FileDialogs.h"
 #include "app/LoopDriver.h"
+#include "app/NoteListBox.h"
 #include "midi/Clock.h"
 #include "midi/DeviceMenu.h"
 #include "midi/MidiOutput.h"
 #include "midi/Wait.h"
+#include "notes/DemoTunes.h"
+#include "notes/NoteEditing.h"
+#include "notes/Playback.h"
 #include "performance/KeyMap.h"
 #include "performance/KeyStateSource.h"
+#include "performance/MouseKeys.h"
 #include "performance/PollingLoop.h"
 
 class QAction;
@@ -27,10 +33,12 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QSlider;
+class QSystemTrayIcon;
 
 namespace velkaro {
 
 class KeyPanel;
+class TAboutBox;
 class SimpleCombo;
 
 // The program's icon (a few piano keys), in the sizes the desktop asks for.
@@ -51,8 +59,9 @@ public:
     static constexpr int kClientWidth = 691;
     static constexpr int kClientHeight = 348;
 
+    // dialogs: the file dialogs to ask (Qt's own when null).
     TForm1(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clock,
-           KeyStateSource& source, QWidget* parent = nullptr);
+           KeyStateSource& source, FileDialogs* dialogs = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Controls, by the names the handlers use.
@@ -101,8 +110,15 @@ public:
     // The on-screen keys in the loop's order, filled by FormCreate.
     std::vector<KeyPanel*> PanelList;
 
-    // The hint of the tray icon (the icon itself comes with the tray).
+    // The hint of the tray icon.
     QString trayHint() const { return trayHint_; }
+    // The tray icon; null where the desktop has no notification area.
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    // The About box, made hidden at start-up.
+    TAboutBox* AboutBox = nullptr;
+    void CreateAboutBox();
+    // Whether a notification area is there to hide the window into.
+    bool trayAvailable() const { return TrayIcon1 != nullptr; }
 
     AppState& state() { return state_; }
     KeyStateTable& keys() { return keys_; }
@@ -111,6 +127,9 @@ public:
     Waiter& waiter() { return waiter_; }
     LoopDriver& loopDriver() { return driver_; }
     PollingLoop& pollingLoop() { return loop_; }
+    NoteListBox& notes() { return notesView_; }
+    // The file names the two dialogs keep between uses.
+    QString sveFileName, ldFileName;
 
     // LoopHost
     bool EditorsFocused() override;
@@ -176,6 +195,8 @@ public slots:
     void N18Click();
     void N19Click();
     void N20Click();
+    void TrayIcon1Minimize();
+    void TrayIcon1Restore();
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
@@ -189,6 +210,10 @@ private:
     void buildDeviceItems();
     void refreshDeviceChecks();
     void setNotesShortcutsActive(bool notesFocused);
+    void addRest(int index);
+    void buildTrayIcon();
+    void trayMinimize();  // the tray icon's Minimize
+    void trayRestore();   // the tray icon's Restore
     QAction* addItem(QMenu* menu, const char* name, const QString& caption,
                      const QKeySequence& shortcut, void (TForm1::*handler)());
 
@@ -201,6 +226,13 @@ private:
     Waiter waiter_;
     PollingLoop loop_;
     LoopDriver driver_;
+    MouseKeys mouse_;
+    NoteListBox notesView_;
+    MelodyPlayer player_;
+    NoteEditor editor_;
+    DemoTunePlayer demo_;
+    std::unique_ptr<FileDialogs> ownDialogs_;
+    FileDialogs* dialogs_;
     QString trayHint_;
     bool shownOnce_ = false;
     bool activated_ = false;

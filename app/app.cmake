@@ -3,7 +3,10 @@ set(CMAKE_AUTORCC ON)
 
 # The window side of the instrument.
 add_library(velkaro_ui STATIC
+  app/AboutBox.cpp
   app/ErrorReport.cpp
+  app/FileDialogs.cpp
+  app/NoteListBox.cpp
   app/LoopDriver.cpp
   app/KeyPanel.cpp
   app/MainForm.cpp
@@ -11,7 +14,7 @@ add_library(velkaro_ui STATIC
   app/Startup.cpp
   app/velkaro.qrc
 )
-target_link_libraries(velkaro_ui PUBLIC velkaro_core Qt6::Widgets)
+target_link_libraries(velkaro_ui PUBLIC velkaro_core velkaro_files Qt6::Widgets)
 target_compile_options(velkaro_ui PRIVATE -Wall -Wextra)
 
 # The program.

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<KeyStateSource> keySource = CreateDesktopKeySource();
 
         TForm1 Form1(state, keys, out, clock, *keySource);
+        Form1.CreateAboutBox();
         Form1.show();
         QApplication::exec();
         // The window closed the device on its way out; closing again is

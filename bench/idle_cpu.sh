@@ -44,7 +44,7 @@ if ! kill -0 "$pid" 2>/dev/null; then
     exit 1
 fi
 
-names=(program "X server (Xvfb)" "audio server (PulseAudio)")
+names=("program ($(basename "$program"))" "X server (Xvfb)" "audio server (PulseAudio)")
 pids=("$pid" "$VELKARO_XVFB_PID" "$VELKARO_PULSE_PID")
 before=()
 for p in "${pids[@]}"; do before+=("$(cpu_ticks "$p")"); done
@@ -66,10 +66,10 @@ for i in "${!pids[@]}"; do
     ticks=$((after[i] - before[i]))
     total=$((total + ticks))
     printf '  %-28s %6s %% of one core\n' "${names[$i]}" \
-        "$(awk -v t="$ticks" -v hz="$hz" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", 100 * t / hz / (b - a) }')"
+        "$(awk -v t="$ticks" -v hz="$hz" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", 100 * t / hz / (b - a) }')"
 done
 printf '  %-28s %6s %% of one core\n' "total" \
-    "$(awk -v t="$total" -v hz="$hz" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", 100 * t / hz / (b - a) }')"
+    "$(awk -v t="$total" -v hz="$hz" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", 100 * t / hz / (b - a) }')"
 
 # End it the way a user would: Esc (TERM if that does not work within 10 s).
 if kill -0 "$pid" 2>/dev/null; then

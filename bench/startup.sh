@@ -44,6 +44,9 @@ end_program() {
     wait "$pid"
 }
 
+log=$(mktemp) || exit 1
+trap 'rm -f "$log"' EXIT
+
 map_ms=() rss0=() hwm0=() rss3=() hwm3=()
 failed=0
 for ((run = 1; run <= runs; run++)); do
@@ -51,18 +54,31 @@ for ((run = 1; run <= runs; run++)); do
     # shellcheck disable=SC2153 # XEV_PID is set by coproc
     xev_pid=$XEV_PID
     xev_out=${XEV[0]}
-    sleep 0.5 # let xev select its events on the root window
+    # Launch only once xev listens: on this private desktop nobody else
+    # selects SubstructureNotify on the root window.
+    for ((i = 0; i < 100; i++)); do
+        xwininfo -root -events 2>/dev/null | grep -q SubstructureNotify && break
+        sleep 0.05
+    done
 
     t0=$EPOCHREALTIME
-    "$program" >/dev/null 2>&1 &
+    "$program" >"$log" 2>&1 &
     pid=$!
 
-    mapped=""
+    mapped="" why="no window \"$caption\" was mapped within 30 s"
     deadline=$((SECONDS + 30))
     while [ -z "$mapped" ] && [ $SECONDS -lt $deadline ]; do
         if ! IFS= read -r -t 1 line <&"$xev_out"; then
-            kill -0 "$pid" 2>/dev/null && kill -0 "$xev_pid" 2>/dev/null && continue
-            break
+            if ! kill -0 "$xev_pid" 2>/dev/null; then
+                why="xev ended"
+                break
+            fi
+            if ! kill -0 "$pid" 2>/dev/null; then
+                wait "$pid"
+                why="the program ended with code $? before its window was mapped"
+                break
+            fi
+            continue
         fi
         [[ $line == MapNotify* ]] || continue
         t=$EPOCHREALTIME
@@ -77,7 +93,8 @@ for ((run = 1; run <= runs; run++)); do
     wait "$xev_pid" 2>/dev/null
 
     if [ -z "$mapped" ]; then
-        echo "startup: run $run: no window \"$caption\" was mapped" >&2
+        echo "startup: run $run: $why" >&2
+        tail -n 20 "$log" | sed 's/^/  output: /' >&2
         kill -TERM "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
         failed=1

@@ -1,5 +1,6 @@
 #include "midi/FluidSynthOutput.h"
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 #include <unistd.h>
 
@@ -29,11 +30,17 @@ std::string DefaultSoundFont() {
     return {};
 }
 
+namespace {
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
+
 void QuietFluidSynth() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
+        // FluidSynth's ALSA driver lets ALSA report a missing device on stderr.
+        snd_lib_error_set_handler(&IgnoreAlsaError);
     });
 }
 

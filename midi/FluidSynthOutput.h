@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "midi/MidiSystem.h"
 #include "midi/SynthAudio.h"
 
 struct _fluid_synth_t;
@@ -38,7 +37,8 @@ struct SynthOptions {
 // FluidR3_GM.sf2 when installed, else the system's default-GM.sf2, else "".
 std::string DefaultSoundFont();
 
-// Silences the diagnostics FluidSynth prints by default. Idempotent.
+// Silences the diagnostics FluidSynth (and ALSA under it) print by default.
+// Idempotent.
 void QuietFluidSynth();
 
 // The built-in synthesizer: a FluidSynth synth fed through a message queue.

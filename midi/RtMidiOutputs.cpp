@@ -1,13 +1,14 @@
 #include "midi/RtMidiOutputs.h"
 
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <mutex>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "midi/ChannelMessage.h"
+#include "midi/JackProbe.h"
 
 namespace velkaro {
 
@@ -18,27 +19,6 @@ constexpr const char* kPortName = "Velkaro Output";
 constexpr size_t kMaxProductName = 31;
 
 void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
-void IgnoreJackMessage(const char*) {}
-
-// JACK prints every failed connection attempt; nothing here wants that.
-void QuietJack() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        jack_set_error_function(&IgnoreJackMessage);
-        jack_set_info_function(&IgnoreJackMessage);
-    });
-}
-
-// RtMidi's JACK client complains on stderr when no server runs, so ask JACK
-// quietly first.
-bool JackServerRunning() {
-    QuietJack();
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("Velkaro probe", JackNoStartServer, &status);
-    if (!client) return false;
-    jack_client_close(client);
-    return true;
-}
 
 // Creates an RtMidiOut for one API; nullptr when the API is unavailable.
 std::unique_ptr<RtMidiOut> MakeOut(RtMidi::Api api) {
@@ -85,12 +65,17 @@ private:
 
 class RtMidiPorts final : public ExternalPorts {
 public:
-    RtMidiPorts(RtMidi::Api api, std::vector<std::string> names) : api_(api), names_(std::move(names)) {}
+    // `settle`: how long a new connection takes to carry messages.
+    RtMidiPorts(RtMidi::Api api, std::vector<std::string> names,
+                std::chrono::microseconds settle = std::chrono::microseconds(0))
+        : api_(api), names_(std::move(names)), settle_(settle) {}
 
     const std::vector<std::string>& names() const override { return names_; }
 
     std::unique_ptr<MidiPort> open(size_t index) override {
         if (index >= names_.size()) return nullptr;
+        // RtMidi's JACK client complains on stderr when the server is gone.
+        if (api_ == RtMidi::UNIX_JACK && !JackServerPeriodMs()) return nullptr;
         auto out = MakeOut(api_);
         if (!out) return nullptr;
         try {
@@ -100,6 +85,9 @@ public:
                 if (current[i] != names_[index]) continue;
                 out->openPort(i, kPortName);
                 if (!out->isPortOpen()) return nullptr;
+                // A JACK connection takes effect at a later process cycle;
+                // what is sent before then is lost.
+                std::this_thread::sleep_for(settle_);
                 return std::make_unique<RtMidiPort>(std::move(out));
             }
         } catch (const RtMidiError&) {
@@ -110,6 +98,7 @@ public:
 private:
     const RtMidi::Api api_;
     const std::vector<std::string> names_;
+    const std::chrono::microseconds settle_;
 };
 
 }  // namespace
@@ -125,10 +114,16 @@ std::unique_ptr<ExternalPorts> EnumerateRtMidiPorts() {
             }
         }
     }
-    if (JackServerRunning()) {
+    // RtMidi's JACK client complains on stderr when no server runs, so ask
+    // JACK quietly first.
+    if (const std::optional<double> periodMs = JackServerPeriodMs()) {
         if (auto out = MakeOut(RtMidi::UNIX_JACK)) {
             try {
-                return std::make_unique<RtMidiPorts>(RtMidi::UNIX_JACK, PortNames(*out));
+                // Some periods, more while other clients change the graph
+                // too; capped, as the caller waits for it.
+                const double settleMs = std::clamp(4 * *periodMs + 10, 20.0, 100.0);
+                const auto settle = std::chrono::microseconds(static_cast<int64_t>(settleMs * 1000));
+                return std::make_unique<RtMidiPorts>(RtMidi::UNIX_JACK, PortNames(*out), settle);
             } catch (const RtMidiError&) {
             }
         }

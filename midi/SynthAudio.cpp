@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "midi/JackProbe.h"
+
 namespace velkaro {
 
 int64_t AudioClockNs() {
@@ -371,7 +373,13 @@ private:
             Running old = std::move(retired_.front());
             retired_.erase(retired_.begin());
             lock.unlock();
-            delete_fluid_audio_driver(old.driver);
+            if (driver_ == "jack" && !JackServerPeriodMs()) {
+                // libjack crashes closing a client whose server has gone:
+                // leave the dead driver be (it is called no more).
+                failed_.store(true);
+            } else {
+                delete_fluid_audio_driver(old.driver);
+            }
             old.slot.reset();
             lock.lock();
         }

@@ -1,11 +1,13 @@
 # velkaro_midi: the machine's MIDI outputs (built-in synthesizer, external ports).
 pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 find_package(Threads REQUIRED)
 
 add_library(velkaro_midi STATIC
   midi/ChannelMessage.cpp
   midi/FluidSynthOutput.cpp
+  midi/JackProbe.cpp
   midi/PlatformMidi.cpp
   midi/RtMidiOutputs.cpp
   midi/SynthAudio.cpp
@@ -13,4 +15,4 @@ add_library(velkaro_midi STATIC
 target_compile_options(velkaro_midi PRIVATE -Wall -Wextra)
 target_link_libraries(velkaro_midi
   PUBLIC velkaro_core Threads::Threads
-  PRIVATE PkgConfig::FLUIDSYNTH PkgConfig::RTMIDI PkgConfig::LIBPULSE PkgConfig::JACK)
+  PRIVATE PkgConfig::FLUIDSYNTH PkgConfig::RTMIDI PkgConfig::LIBPULSE PkgConfig::JACK PkgConfig::ALSA)

@@ -11,7 +11,7 @@
 # CMD sees DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR, PULSE_SERVER, PULSE_RUNTIME_PATH,
 # PULSE_CLIENTCONFIG and QT_QPA_PLATFORM=xcb. Afterwards every process CMD left
 # in its process group, the X server and the audio server are ended and the
-# temporary directory is removed.
+# temporary directory is removed. CMD gets no input from a terminal.
 #
 # VELKARO_DESKTOP_VERBOSE=1 prints what is started and stopped.
 set -u
@@ -162,9 +162,14 @@ export QT_QPA_PLATFORM=xcb
 export VELKARO_XVFB_PID="$xvfb_pid" VELKARO_PULSE_PID="$pulse_pid"
 
 # Job control gives CMD a process group of its own, so whatever it leaves
-# running can be ended with it.
+# running can be ended with it. That group is not the terminal's foreground
+# one, so CMD reads no terminal: its input then comes from /dev/null.
 set -m
-"$@" &
+if [ -t 0 ]; then
+    "$@" </dev/null &
+else
+    "$@" &
+fi
 cmd_pid=$!
 set +m
 say "command $cmd_pid: $*"

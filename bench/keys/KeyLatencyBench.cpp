@@ -27,11 +27,13 @@
 #include <memory>
 #include <vector>
 
+#include <poll.h>
 #include <sys/resource.h>
 
 #include "performance/X11KeySource.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -94,8 +96,9 @@ Result Measure(App& app, Display* injector, velkaro::X11KeySource::Mode mode, in
     // What the program's loop does: pass on aboutToBlock, and at a change
     // when nothing is being dispatched.
     std::atomic<Clock::time_point> injectedAt{};
-    enum class Wait { Idle, Down, Up } waiting = Wait::Idle;
-    bool notified = false;
+    enum class Wait { Idle, Down, Up };
+    std::atomic<Wait> waiting{Wait::Idle};
+    std::atomic<bool> notified{false};
     long passes = 0;
     bool inPass = false;
     std::function<void()> onSeen;
@@ -107,8 +110,9 @@ Result Measure(App& app, Display* injector, velkaro::X11KeySource::Mode mode, in
         const bool down = source->Query(kVkZ);
         const double us =
             std::chrono::duration<double, std::micro>(Clock::now() - injectedAt.load()).count();
-        if ((waiting == Wait::Down && down) || (waiting == Wait::Up && !down)) {
-            (waiting == Wait::Down ? result.passDownUs : result.passUpUs).push_back(us);
+        const Wait expected = waiting;
+        if ((expected == Wait::Down && down) || (expected == Wait::Up && !down)) {
+            (expected == Wait::Down ? result.passDownUs : result.passUpUs).push_back(us);
             waiting = Wait::Idle;
             if (onSeen) onSeen();
         }
@@ -157,10 +161,9 @@ Result Measure(App& app, Display* injector, velkaro::X11KeySource::Mode mode, in
         for (int i = 0; i < 2 * presses; ++i) {
             const bool down = i % 2 == 0;
             std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
-            QMetaObject::invokeMethod(&context, [&, down] {
-                waiting = down ? Wait::Down : Wait::Up;
-                notified = false;
-            }, Qt::BlockingQueuedConnection);
+            // Set from here, so the loop is not woken before the key moves.
+            notified = false;
+            waiting = down ? Wait::Down : Wait::Up;
             injectedAt = Clock::now();
             XTestFakeKeyEvent(injector, kKeycodeZ, down ? True : False, CurrentTime);
             XFlush(injector);
@@ -184,6 +187,53 @@ Result Measure(App& app, Display* injector, velkaro::X11KeySource::Mode mode, in
     XTestFakeKeyEvent(injector, kKeycodeZ, False, CurrentTime);
     XSync(injector, False);
     return result;
+}
+
+// The floor: the same presses read by a bare Xlib client that blocks in
+// poll() on its socket, without Qt or the key source.
+std::vector<double> MeasureBareXlib(Display* injector, int presses) {
+    std::vector<double> us;
+    Display* display = XOpenDisplay(nullptr);
+    int opcode = 0, firstEvent = 0, firstError = 0, major = 2, minor = 2;
+    if (!display || !XQueryExtension(display, "XInputExtension", &opcode, &firstEvent, &firstError) ||
+        XIQueryVersion(display, &major, &minor) != Success) {
+        if (display) XCloseDisplay(display);
+        return us;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof(bits)), bits};
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    XSync(display, False);
+
+    std::atomic<Clock::time_point> injectedAt{};
+    std::atomic<int> seen{0};
+    std::thread player([&] {
+        std::mt19937 random(12345);
+        std::uniform_int_distribution<int> pauseUs(2000, 5000);
+        for (int i = 0; i < 2 * presses; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+            injectedAt = Clock::now();
+            XTestFakeKeyEvent(injector, kKeycodeZ, i % 2 == 0 ? True : False, CurrentTime);
+            XFlush(injector);
+            while (seen.load() <= i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    while (seen.load() < 2 * presses) {
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, 1000);
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.xcookie.type != GenericEvent || event.xcookie.extension != opcode) continue;
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - injectedAt.load()).count());
+            seen.fetch_add(1);
+        }
+    }
+    player.join();
+    XCloseDisplay(display);
+    return us;
 }
 
 void Report(const char* name, const Result& r) {
@@ -227,6 +277,13 @@ int main(int argc, char** argv) {
     Report("XInput2 raw events", Measure(app, injector, velkaro::X11KeySource::Mode::RawEvents, presses));
     Report("XQueryKeymap polling (fallback)",
            Measure(app, injector, velkaro::X11KeySource::Mode::Polling, presses));
+    const std::vector<double> bare = MeasureBareXlib(injector, presses);
+    if (!bare.empty()) {
+        const Stats s = Summarize(bare);
+        std::printf("Floor: bare Xlib client in poll(), no Qt\n");
+        std::printf("  %-28s n=%zu  median %.0f us  p99 %.0f us  max %.0f us\n", "key -> event read",
+                    bare.size(), s.median, s.p99, s.max);
+    }
     XCloseDisplay(injector);
     return 0;
 }

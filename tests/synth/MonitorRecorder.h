@@ -86,4 +86,41 @@ private:
     std::vector<float> samples_;
 };
 
+// Playback streams the server has now; -1 when it cannot be asked.
+inline int CountSinkInputs(const PulseServer& server) {
+    pa_mainloop* loop = pa_mainloop_new();
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "velkaro-test");
+    int count = -1;
+    bool done = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto alive = [&] { return PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) &&
+                              std::chrono::steady_clock::now() < end; };
+    if (pa_context_connect(context, server.address().c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        while (alive() && pa_context_get_state(context) != PA_CONTEXT_READY) pa_mainloop_iterate(loop, 1, nullptr);
+        struct Query {
+            int found = 0;
+            bool* done;
+        } query{0, &done};
+        pa_operation* op = pa_context_get_sink_input_info_list(
+            context,
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+                auto* q = static_cast<Query*>(data);
+                if (eol)
+                    *q->done = true;
+                else if (info)
+                    ++q->found;
+            },
+            &query);
+        if (op) {
+            while (alive() && !done) pa_mainloop_iterate(loop, 1, nullptr);
+            pa_operation_unref(op);
+            if (done) count = query.found;
+        }
+    }
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return count;
+}
+
 }  // namespace velkaro::test

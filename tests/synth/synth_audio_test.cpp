@@ -109,15 +109,19 @@ TEST_F(SynthAudio, StreamStopsWhenIdleAndResumesAtTheNextNote) {
     ASSERT_TRUE(engine.acquireAudio());
     engine.send(kFlute);
     ASSERT_TRUE(engine.waitUntilApplied(30s));
-    EXPECT_TRUE(engine.audioStats().paused) << "a stream nothing played on must not render";
+    // Nothing played yet: no stream on the server, so nothing wakes it.
+    EXPECT_TRUE(engine.audioStats().paused);
+    EXPECT_EQ(test::CountSinkInputs(*server_), 0);
 
     engine.send(NoteOn(69));
     ASSERT_TRUE(engine.waitUntilApplied(30s));
     EXPECT_FALSE(engine.audioStats().paused);
+    EXPECT_EQ(test::CountSinkInputs(*server_), 1);
     EXPECT_GT(MonitorRecorder(*server_).peakOver(0.3), 0.01);
 
     engine.send(kAllSoundOff);
     EXPECT_TRUE(WaitFor([&] { return engine.audioStats().paused; }));
+    EXPECT_TRUE(WaitFor([&] { return test::CountSinkInputs(*server_) == 0; }));
 
     engine.send(NoteOn(69));
     ASSERT_TRUE(engine.waitUntilApplied(30s));

@@ -213,7 +213,9 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), row.shortcut);
         EXPECT_EQ(a->isCheckable(), row.checkable);
         EXPECT_EQ(a->isChecked(), row.checked);
-        EXPECT_EQ(a->isVisible(), row.visible);
+        // Without a notification area the window is not offered to hide there.
+        const bool visible = std::string(row.name) == "N18" ? f.form->trayAvailable() : row.visible;
+        EXPECT_EQ(a->isVisible(), visible);
     }
     for (const auto& [menuName, names] : expectedOrder) {
         SCOPED_TRACE(menuName);

@@ -292,6 +292,7 @@ struct SharedKeyRow {
 
 TEST(MainFormShortcuts, SharedKeysFireTheListItemInTheListAndTheBarItemElsewhere) {
     FormFixture f;
+    MessageBoxCatcher catcher;  // answers the clear command's question
     f.make();
     ASSERT_TRUE(f.showActive());
     const SharedKeyRow rows[] = {
@@ -302,14 +303,17 @@ TEST(MainFormShortcuts, SharedKeysFireTheListItemInTheListAndTheBarItemElsewhere
         SCOPED_TRACE(row.listItem);
         QSignalSpy listSpy(f.form->findChild<QAction*>(row.listItem), &QAction::triggered);
         QSignalSpy barSpy(f.form->findChild<QAction*>(row.barItem), &QAction::triggered);
+        // The clear command's question took the activation; give it back.
+        ASSERT_TRUE(f.showActive());
         f.form->rmbNotes->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), row.key);
+        QTest::keyClick(f.form->rmbNotes, row.key);
         EXPECT_EQ(listSpy.count(), 1);
         EXPECT_EQ(barSpy.count(), 0);
         for (QWidget* elsewhere : {static_cast<QWidget*>(f.form->TrackBar1),
                                    static_cast<QWidget*>(f.form->nte)}) {
+            ASSERT_TRUE(f.showActive());
             elsewhere->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), row.key);
+            QTest::keyClick(elsewhere, row.key);
         }
         EXPECT_EQ(listSpy.count(), 1);
         EXPECT_EQ(barSpy.count(), 2);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AppState.h"
+#include "app/FileDialogs.h"
 #include "app/MainForm.h"
 #include "midi/MidiOutput.h"
 #include "performance/KeyMap.h"
@@ -48,6 +49,27 @@ private:
     QTimer timer_;
 };
 
+// File dialogs answered by the test: each records what it was asked and
+// gives `answer` (nothing: cancelled).
+class FakeFileDialogs final : public FileDialogs {
+public:
+    struct Asked {
+        bool save;
+        Request request;
+    };
+    std::vector<Asked> asked;
+    std::optional<QString> answer;
+
+    std::optional<QString> Save(QWidget*, const Request& r) override {
+        asked.push_back({true, r});
+        return answer;
+    }
+    std::optional<QString> Open(QWidget*, const Request& r) override {
+        asked.push_back({false, r});
+        return answer;
+    }
+};
+
 // The window over a recording MIDI system, a hand-moved clock and a key
 // source set by hand. Configure `midi` before calling make().
 struct FormFixture {
@@ -57,10 +79,11 @@ struct FormFixture {
     KeyStateTable keys;
     FakeClock clock;
     FakeKeySource source;
+    FakeFileDialogs dialogs;
     std::unique_ptr<TForm1> form;
 
     TForm1& make() {
-        form = std::make_unique<TForm1>(state, keys, out, clock, source);
+        form = std::make_unique<TForm1>(state, keys, out, clock, source, &dialogs);
         return *form;
     }
     // Shows the window and waits until the keyboard loop runs.

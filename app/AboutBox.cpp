@@ -1,0 +1,74 @@
+#include "app/AboutBox.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/ErrorReport.h"
+#include "app/MainForm.h"
+
+namespace velkaro {
+
+namespace {
+template <class W>
+W* Place(W* w, const char* name, int left, int top, int width, int height) {
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(left, top, width, height);
+    return w;
+}
+}  // namespace
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("О программе"));
+    setWindowIcon(velkaro::ProgramIcon());
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowTitleHint);
+    setModal(false);
+    setFixedSize(298, 158);
+    if (parent) setFont(parent->font());
+
+    Panel1 = Place(new QFrame(this), "Panel1", 8, 8, 281, 110);
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Sunken);
+    Panel1->setLineWidth(2);
+
+    ProgramIcon = Place(new QLabel(Panel1), "ProgramIcon", 5, 7, 64, 48);
+    ProgramIcon->setPixmap(velkaro::ProgramIcon().pixmap(64, 48));
+    ProgramIcon->setScaledContents(true);
+    ProductName = Place(new QLabel(QStringLiteral("Программный Velkaro"), Panel1), "ProductName",
+                        88, 16, 156, 13);
+    Version = Place(new QLabel(QStringLiteral("Версия программы: 1.6"), Panel1), "Version", 88, 40,
+                    120, 13);
+    Comments = Place(new QLabel(QStringLiteral("© 2026 команда Velkaro"), Panel1),
+                     "Comments", 9, 81, 174, 13);
+
+    OKButton = Place(new QPushButton(QStringLiteral("OK"), this), "OKButton", 111, 126, 75, 25);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, [this] { RunHandler([&] { OKButtonClick(); }); });
+}
+
+void TAboutBox::ShowInFront() {
+    if (!isVisible()) {
+        if (QScreen* s = screen()) {
+            QRect r(QPoint(0, 0), frameGeometry().size());
+            r.moveCenter(s->availableGeometry().center());
+            move(r.topLeft());
+        }
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void TAboutBox::OKButtonClick() { hide(); }
+
+void TAboutBox::closeEvent(QCloseEvent* event) {
+    // The frame's close button hides the box; it lives until the program ends.
+    event->ignore();
+    hide();
+}
+
+}  // namespace velkaro

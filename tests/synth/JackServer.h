@@ -1,0 +1,161 @@
+#pragma once
+// A private JACK server on the dummy backend (no sound hardware needed), and
+// a client with MIDI input ports that records what arrives.
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velkaro::test {
+
+// Clients of this process reach the server through JACK_DEFAULT_SERVER,
+// which the owner sets to name().
+class JackServer {
+public:
+    JackServer() : name_("velkaro-test-" + std::to_string(getpid()) + "-" + std::to_string(++made_)) {}
+    ~JackServer() { stop(); }
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    bool start() {
+        std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-d", "dummy",
+                                         "-r", "48000", "-p", "256"};
+        const char* path = std::getenv("PATH");
+        std::vector<std::string> env = {"JACK_NO_AUDIO_RESERVATION=1",
+                                        std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
+        if (const char* home = std::getenv("HOME")) env.push_back(std::string("HOME=") + home);
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        const pid_t pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, 0);
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            execvpe(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        pid_ = pid;
+        // Wait for the server's socket before connecting: a client that
+        // fails to connect leaves libjack unable to connect later on.
+        const std::string socket =
+            "/dev/shm/jack_" + name_ + "_" + std::to_string(getuid()) + "_0";
+        for (int i = 0; i < 500 && access(socket.c_str(), F_OK) != 0; ++i) {
+            int st = 0;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        jack_status_t status{};
+        if (jack_client_t* c = jack_client_open("velkaro-probe", JackServerName, &status, name_.c_str())) {
+            jack_client_close(c);
+            return true;
+        }
+        stop();
+        return false;
+    }
+
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 250; ++i) {
+            int st = 0;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                pid_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    static inline int made_ = 0;
+    std::string name_;
+    pid_t pid_ = -1;
+};
+
+// A JACK client "name" with one MIDI input port "in" that keeps every
+// message it receives.
+class MidiSink {
+public:
+    MidiSink(const std::string& server, const std::string& name) {
+        jack_status_t status{};
+        client_ = jack_client_open(name.c_str(), JackServerName, &status, server.c_str());
+        if (!client_) return;
+        port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &MidiSink::process, this);
+        if (!port_ || jack_activate(client_) != 0) close();
+    }
+    ~MidiSink() { close(); }
+    MidiSink(const MidiSink&) = delete;
+    MidiSink& operator=(const MidiSink&) = delete;
+
+    bool ok() const { return client_ != nullptr; }
+    std::string portName() const { return port_ ? jack_port_name(port_) : ""; }
+
+    void close() {
+        if (!client_) return;
+        jack_deactivate(client_);
+        jack_client_close(client_);
+        client_ = nullptr;
+        port_ = nullptr;
+    }
+
+    // Waits until `count` messages have arrived; returns what arrived.
+    std::vector<std::vector<unsigned char>> waitFor(size_t count,
+                                                    std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (messages_.size() >= count || std::chrono::steady_clock::now() > end) return messages_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* self) {
+        auto* sink = static_cast<MidiSink*>(self);
+        void* buffer = jack_port_get_buffer(sink->port_, frames);
+        const jack_nframes_t events = jack_midi_get_event_count(buffer);
+        std::lock_guard<std::mutex> lock(sink->mutex_);
+        for (jack_nframes_t i = 0; i < events; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, i) == 0)
+                sink->messages_.emplace_back(event.buffer, event.buffer + event.size);
+        }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+    std::mutex mutex_;
+    std::vector<std::vector<unsigned char>> messages_;
+};
+
+}  // namespace velkaro::test
