@@ -43,7 +43,9 @@ void KeyPanel::setRaised(bool raised) {
 void KeyPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect();
-    p.fillRect(r, color_);
+    // A pressed key is drawn sunken: its bevel turned over and its face a
+    // shade darker (a black key a shade lighter), as a key pushed down.
+    p.fillRect(r, raised_ ? color_ : (color_.lightness() < 64 ? QColor(70, 70, 70) : color_.darker(125)));
 
     // The bevel: each ring lit on the top and left edges when raised, on the
     // bottom and right edges when lowered.

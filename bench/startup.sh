@@ -29,7 +29,7 @@ ms_since() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) * 1000 }'; 
 kib() { awk -v k="$2" '$1 == k ":" { print $2 }' "/proc/$1/status" 2>/dev/null; }
 median() { sort -n | awk 'NF { v[++n] = $1 } END { if (n == 0) print "-"; else if (n % 2) print v[(n + 1) / 2]; else printf "%.1f\n", (v[n / 2] + v[n / 2 + 1]) / 2 }'; }
 
-# Ends the program with Esc (TERM after 10 s) and prints its exit code.
+# Ends the program with Esc (TERM after 10 s); returns its exit code.
 end_program() {
     local pid=$1 i
     xdotool key Escape 2>/dev/null

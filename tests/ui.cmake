@@ -11,6 +11,10 @@ add_executable(ui_tests
   tests/ui/MainFormTest.cpp
   tests/ui/ErrorReportTest.cpp
   tests/ui/StartupTest.cpp
+  tests/ui/MouseInstrumentsTest.cpp
+  tests/ui/NoteListWindowTest.cpp
+  tests/ui/FilesWindowTest.cpp
+  tests/ui/TrayAboutTest.cpp
 )
 set_target_properties(ui_tests PROPERTIES AUTOMOC ON)
 target_compile_options(ui_tests PRIVATE -Wall -Wextra)

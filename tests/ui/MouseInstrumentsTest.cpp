@@ -1,0 +1,1 @@
+// Filled by the window tests of this area.
