@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<VelkaroApplication> app;
     try {
+        // The synthesizer and the port scan start on threads of their own at
+        // once, so they are ready by the time the window asks for them.
+        std::unique_ptr<MidiSystem> midi = CreatePlatformMidiSystem();
         app = std::make_unique<VelkaroApplication>(argc, argv);
         // The application's title. (A display name would be appended to
         // every window title, so none is set.)
@@ -38,7 +41,6 @@ int main(int argc, char** argv) {
 
         AppState state;
         KeyStateTable keys;
-        std::unique_ptr<MidiSystem> midi = CreatePlatformMidiSystem();
         MidiOutput out(*midi);
         SteadyClock clock;
         std::unique_ptr<KeyStateSource> keySource = CreateDesktopKeySource();

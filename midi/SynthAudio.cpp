@@ -66,7 +66,10 @@ public:
     void wake() override {
         pa_threaded_mainloop_lock(loop_);
         silentFrames_ = 0;
-        stopping_ = false;  // a stop still pending is called off
+        // A stream the server ended goes now; a stop still pending for a
+        // good one is called off.
+        if (stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) dropStream();
+        stopping_ = false;
         if (!stream_ && !failed_.load() && !muted_) {
             wakeNs_.store(AudioClockNs());
             resumes_.fetch_add(1);

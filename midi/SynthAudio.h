@@ -36,11 +36,11 @@ struct AudioOutputStats {
     int64_t lastRenderedNs = 0;  // its first block was rendered and handed to the device
     int64_t lastAudibleNs = 0;   // the device reported that playback started
     bool paused = true;
-    int bufferFrames = 0;       // the device buffer the server granted
+    int bufferFrames = 0;        // the device buffer the server granted
 };
 
-// A running audio stream fed by an AudioSource. The stream stops rendering
-// after idleFrames of silence and resumes at the next wake().
+// An audio output fed by an AudioSource. It stops rendering after
+// idleFrames of silence and resumes at the next wake().
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
@@ -60,8 +60,9 @@ public:
 // Steady-clock now in ns, the time base of AudioOutputStats.
 int64_t AudioClockNs();
 
-// A PulseAudio playback stream of our own (PipeWire serves it too), corked
-// while idle. Nothing when no server answers.
+// PulseAudio playback of our own (PipeWire serves it too): the connection
+// stays open, the stream exists only while something sounds. Nothing when no
+// server answers or it refuses a stream.
 std::unique_ptr<AudioOutput> OpenPulseOutput(AudioSource& source, const AudioParams& params);
 
 // One of FluidSynth's audio drivers ("alsa", "jack", "sdl2", ...), deleted

@@ -14,6 +14,7 @@ BUILD_PACKAGES=(
     qt6-base-dev               # Qt 6 Core/Gui/Widgets and the Qt6Test CMake package
     qt6-translations-l10n      # Qt's own Russian texts (standard buttons, dialogs)
     libfluidsynth-dev fluid-soundfont-gm
+    libpulse-dev libasound2-dev  # the built-in synthesizer's own audio stream
     librtmidi-dev libjack-jackd2-dev
     libx11-dev libxi-dev libxtst-dev
     fonts-dejavu-core
@@ -23,6 +24,8 @@ TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool
     pulseaudio pulseaudio-utils
+    jackd2                     # a private JACK server for the external-port tests
+    python3-mido               # an independent reader of the exported MIDI files
 )
 # Packages that must be named in one apt-get command: installing
 # librtmidi-dev alone brings in libjack-dev, which a later install of

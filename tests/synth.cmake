@@ -15,9 +15,9 @@ target_link_libraries(synth_audio_tests PRIVATE velkaro_midi PkgConfig::LIBPULSE
 target_compile_options(synth_audio_tests PRIVATE -Wall -Wextra)
 gtest_discover_tests(synth_audio_tests PROPERTIES TIMEOUT 120)
 
-# Starts its own JACK server (dummy backend) when jackd is installed.
-pkg_check_modules(JACK_TEST REQUIRED IMPORTED_TARGET jack)
+# Starts its own JACK servers (dummy backend) when jackd is installed, and
+# skips otherwise.
 add_executable(external_ports_tests tests/synth/external_ports_test.cpp)
-target_link_libraries(external_ports_tests PRIVATE velkaro_midi PkgConfig::JACK_TEST GTest::gtest_main)
+target_link_libraries(external_ports_tests PRIVATE velkaro_midi PkgConfig::JACK GTest::gtest_main)
 target_compile_options(external_ports_tests PRIVATE -Wall -Wextra)
 gtest_discover_tests(external_ports_tests PROPERTIES TIMEOUT 120)

@@ -5,11 +5,13 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +46,7 @@ public:
         const pid_t pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // dies with the test that started it
             const int null = open("/dev/null", O_RDWR);
             if (null >= 0) {
                 dup2(null, 0);
@@ -76,8 +79,22 @@ public:
         return false;
     }
 
+    // Ends the server (TERM, then KILL) and removes what it left in /dev/shm
+    // for its clients.
     void stop() {
         if (pid_ <= 0) return;
+        terminate();
+        const std::string mark = "_" + name_ + "_";
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind("jack_sem.", 0) == 0 && file.find(mark) != std::string::npos)
+                std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+
+private:
+    void terminate() {
         kill(pid_, SIGTERM);
         for (int i = 0; i < 250; ++i) {
             int st = 0;
@@ -92,7 +109,6 @@ public:
         pid_ = -1;
     }
 
-private:
     static inline int made_ = 0;
     std::string name_;
     pid_t pid_ = -1;

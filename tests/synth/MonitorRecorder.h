@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "tests/synth/PulseServer.h"
@@ -86,41 +87,67 @@ private:
     std::vector<float> samples_;
 };
 
-// Playback streams the server has now; -1 when it cannot be asked.
-inline int CountSinkInputs(const PulseServer& server) {
+// Runs `query` on a fresh connection to the server; it calls done() when
+// its answer is in. False when the server cannot be asked.
+inline bool AskServer(const PulseServer& server,
+                      const std::function<pa_operation*(pa_context*, bool* done)>& query) {
     pa_mainloop* loop = pa_mainloop_new();
     pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "velkaro-test");
-    int count = -1;
     bool done = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto alive = [&] { return PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) &&
-                              std::chrono::steady_clock::now() < end; };
+    auto alive = [&] {
+        return PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && std::chrono::steady_clock::now() < end;
+    };
     if (pa_context_connect(context, server.address().c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
         while (alive() && pa_context_get_state(context) != PA_CONTEXT_READY) pa_mainloop_iterate(loop, 1, nullptr);
-        struct Query {
-            int found = 0;
-            bool* done;
-        } query{0, &done};
-        pa_operation* op = pa_context_get_sink_input_info_list(
-            context,
-            [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
-                auto* q = static_cast<Query*>(data);
-                if (eol)
-                    *q->done = true;
-                else if (info)
-                    ++q->found;
-            },
-            &query);
-        if (op) {
-            while (alive() && !done) pa_mainloop_iterate(loop, 1, nullptr);
-            pa_operation_unref(op);
-            if (done) count = query.found;
+        if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+            if (pa_operation* op = query(context, &done)) {
+                while (alive() && !done) pa_mainloop_iterate(loop, 1, nullptr);
+                pa_operation_unref(op);
+            }
         }
     }
     pa_context_disconnect(context);
     pa_context_unref(context);
     pa_mainloop_free(loop);
-    return count;
+    return done;
+}
+
+// Indexes of the playback streams the server has now; nothing when it
+// cannot be asked.
+inline std::optional<std::vector<uint32_t>> SinkInputs(const PulseServer& server) {
+    struct Answer {
+        std::vector<uint32_t> found;
+        bool* done = nullptr;
+    } answer;
+    const bool ok = AskServer(server, [&](pa_context* c, bool* done) {
+        answer.done = done;
+        return pa_context_get_sink_input_info_list(
+            c,
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+                auto* a = static_cast<Answer*>(data);
+                if (eol)
+                    *a->done = true;
+                else if (info)
+                    a->found.push_back(info->index);
+            },
+            &answer);
+    });
+    if (!ok) return std::nullopt;
+    return answer.found;
+}
+
+inline int CountSinkInputs(const PulseServer& server) {
+    const auto inputs = SinkInputs(server);
+    return inputs ? static_cast<int>(inputs->size()) : -1;
+}
+
+// Ends a playback stream from the server's side, as when its device goes.
+inline bool KillSinkInput(const PulseServer& server, uint32_t index) {
+    return AskServer(server, [&](pa_context* c, bool* done) {
+        return pa_context_kill_sink_input(
+            c, index, [](pa_context*, int, void* data) { *static_cast<bool*>(data) = true; }, done);
+    });
 }
 
 }  // namespace velkaro::test

@@ -3,6 +3,7 @@
 // server they may also stop and start again.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -66,6 +67,7 @@ public:
         const pid_t pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // dies with the test that started it
             const int null = open("/dev/null", O_RDWR);
             if (null >= 0) {
                 dup2(null, 0);

@@ -132,6 +132,22 @@ TEST_F(SynthAudio, StreamStopsWhenIdleAndResumesAtTheNextNote) {
     EXPECT_TRUE(WaitFor([&] { return engine.audioStats().lastAudibleNs >= stats.lastWakeNs; }));
 }
 
+TEST_F(SynthAudio, StreamEndedByTheServerIsMadeAgainAtTheNextNote) {
+    FluidSynthEngine engine(PulseOnly());
+    ASSERT_TRUE(engine.acquireAudio());
+    engine.send(kFlute);
+    engine.send(NoteOn(69));
+    ASSERT_TRUE(engine.waitUntilApplied(30s));
+    ASSERT_TRUE(WaitFor([&] { return test::CountSinkInputs(*server_) == 1; }));
+    ASSERT_TRUE(test::KillSinkInput(*server_, test::SinkInputs(*server_)->front()));
+    ASSERT_TRUE(WaitFor([&] { return test::CountSinkInputs(*server_) == 0; }));
+
+    engine.send(NoteOn(72));
+    ASSERT_TRUE(engine.waitUntilApplied(30s));
+    EXPECT_TRUE(WaitFor([&] { return test::CountSinkInputs(*server_) == 1; }));
+    EXPECT_GT(MonitorRecorder(*server_).peakOver(0.3), 0.01);
+}
+
 TEST_F(SynthAudio, PlayingKeepsTheLowLatencyBuffer) {
     FluidSynthEngine engine(PulseOnly());
     ASSERT_TRUE(engine.acquireAudio());
