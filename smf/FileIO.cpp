@@ -38,7 +38,9 @@ WriteResult WriteFileSafely(const QString& fileName, std::string_view bytes) {
     }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) return WriteResult::CannotCreate;
-    if (!WriteAll(file, bytes)) {
+    // A small file stays in the device's buffer until flushed, and commit()
+    // ignores a flush that wrote only part of it (a full disk): flush first.
+    if (!WriteAll(file, bytes) || !file.flush()) {
         file.cancelWriting();
         return WriteResult::WriteFailed;
     }
