@@ -31,9 +31,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     if (parent) setFont(parent->font());
 
     Panel1 = Place(new QFrame(this), "Panel1", 8, 8, 281, 110);
-    Panel1->setFrameShape(QFrame::Panel);
+    // A lowered outer bevel around a raised inner one, one pixel each.
+    Panel1->setFrameShape(QFrame::Box);
     Panel1->setFrameShadow(QFrame::Sunken);
-    Panel1->setLineWidth(2);
+    Panel1->setLineWidth(1);
+    Panel1->setMidLineWidth(0);
 
     ProgramIcon = Place(new QLabel(Panel1), "ProgramIcon", 5, 7, 64, 48);
     ProgramIcon->setPixmap(velkaro::ProgramIcon().pixmap(64, 48));

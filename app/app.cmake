@@ -20,3 +20,6 @@ target_compile_options(velkaro_ui PRIVATE -Wall -Wextra)
 # The program.
 add_executable(velkaro app/main.cpp)
 target_link_libraries(velkaro PRIVATE velkaro_ui velkaro_midi velkaro_keys)
+
+# Installation: the program, its desktop entry and its icon.
+include(app/install.cmake)

@@ -25,6 +25,8 @@ TEST_PACKAGES=(
     xvfb xauth x11-utils xdotool
     pulseaudio pulseaudio-utils
     jackd2                     # a private JACK server for the external-port tests
+    trayer                     # a notification area for the tray tests
+    desktop-file-utils         # checks the installed .desktop entry
     python3-mido               # an independent reader of the exported MIDI files
 )
 # Packages that must be named in one apt-get command: installing

@@ -1,0 +1,47 @@
+# The tray and the desktop-wide keyboard on a private desktop with a
+# notification area (Xvfb, PulseAudio's null sink and the tray host trayer);
+# skipped where those tools are missing. They press keys on their own X
+# server, one at a time.
+if(NOT WIN32)
+  if(TARGET ui_tests)
+    add_test(NAME ui_tray_with_notification_area
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/background_catch_test.sh tray-tests $<TARGET_FILE:ui_tests>)
+    set_tests_properties(ui_tray_with_notification_area PROPERTIES
+      SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
+  endif()
+  if(TARGET velkaro)
+    add_test(NAME velkaro_background_key_catching
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/background_catch_test.sh program $<TARGET_FILE:velkaro>)
+    set_tests_properties(velkaro_background_key_catching PROPERTIES
+      SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL TRUE)
+  endif()
+endif()
+
+# `cmake --install` into a scratch prefix: the program, a valid desktop entry
+# that starts it and names an installed icon. desktop-file-validate (package
+# desktop-file-utils) checks the entry where it is installed.
+if(TARGET velkaro AND NOT WIN32)
+  set(_prefix ${CMAKE_BINARY_DIR}/install-test)
+  add_test(NAME velkaro_install
+    COMMAND sh -c "
+      set -e
+      rm -rf \"$1\"
+      \"$2\" --install \"$3\" --prefix \"$1\" >/dev/null
+      entry=\"$1/share/applications/velkaro.desktop\"
+      test -x \"$1/bin/velkaro\"
+      grep -qx 'Exec=velkaro' \"$entry\"
+      grep -qx 'Icon=velkaro' \"$entry\"
+      grep -qx 'Name=Velkaro' \"$entry\"
+      grep -q '^Comment\\[ru\\]=Клавишный MIDI-инструмент' \"$entry\"
+      test -f \"$1/share/icons/hicolor/scalable/apps/velkaro.svg\"
+      for size in 16 32 48 64; do
+        test -f \"$1/share/icons/hicolor/\${size}x\${size}/apps/velkaro.png\"
+      done
+      if command -v desktop-file-validate >/dev/null; then
+        out=$(desktop-file-validate \"$entry\")
+        test -z \"$out\" || { echo \"$out\"; exit 1; }
+      fi
+      rm -rf \"$1\"
+    " velkaro_install ${_prefix} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
+  set_tests_properties(velkaro_install PROPERTIES TIMEOUT 60)
+endif()
