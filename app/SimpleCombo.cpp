@@ -22,6 +22,12 @@ SimpleCombo::SimpleCombo(QWidget* parent)
     setFocusProxy(edit_);
 
     connect(list_, &QListWidget::currentRowChanged, this, &SimpleCombo::onRowChanged);
+    // A click on the entry already selected chooses it again, as a click on
+    // another one does (the focus has moved to the edit line at the press).
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = list_->row(item);
+        if (row == rowAtPress_ && row == list_->currentRow()) onRowChanged(row);
+    });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { emit doubleClicked(); });
     connect(edit_, &QLineEdit::textEdited, this, [this] { emit changed(); });
 }
@@ -74,6 +80,7 @@ void SimpleCombo::resizeEvent(QResizeEvent*) {
 
 bool SimpleCombo::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        rowAtPress_ = list_->currentRow();
         edit_->setFocus(Qt::MouseFocusReason);
     } else if (watched == edit_ && event->type() == QEvent::KeyPress) {
         // The selection keys of the list work from the edit line.

@@ -57,6 +57,7 @@ private:
 
     QLineEdit* edit_;
     QListWidget* list_;
+    int rowAtPress_ = -1;  // the selected entry when the mouse was last pressed in the list
     int editHeight_ = 21;
     bool fromCode_ = false;
 };
