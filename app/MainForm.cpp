@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -228,7 +229,7 @@ void TForm1::buildControls() {
 
     GroupBox3 = Place(new QGroupBox(QStringLiteral("Записанные ноты"), client), "GroupBox3", 303,
                       0, 127, 135);
-    rmbNotes = Place(new QListWidget(GroupBox3), "rmbNotes", 6, 13, 113, 116);
+    rmbNotes = Place(new NoteListWidget(kListItemHeight, GroupBox3), "rmbNotes", 6, 13, 113, 116);
     rmbNotes->setSelectionMode(QAbstractItemView::SingleSelection);
     rmbNotes->setItemDelegate(new FixedRowHeightDelegate(kListItemHeight, rmbNotes));
     rmbNotes->setUniformItemSizes(true);
@@ -274,6 +275,7 @@ void TForm1::buildControls() {
                           static_cast<QWidget*>(Instruments->editor())})
         edit->installEventFilter(this);
     rmbNotes->installEventFilter(this);
+    rmbNotes->viewport()->installEventFilter(this);
 }
 
 QAction* TForm1::addItem(QMenu* menu, const char* name, const QString& caption,
@@ -413,6 +415,14 @@ void TForm1::setNotesShortcutsActive(bool notesFocused) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == rmbNotes->viewport()) {
+        // A double-click counts also where no entry lies (an empty list):
+        // it then acts on the selection, which may be none.
+        if (event->type() == QEvent::MouseButtonDblClick &&
+            !rmbNotes->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            RunHandler([&] { rmbNotesClick(); });
+        return false;
+    }
     if (watched == rmbNotes) {
         if (event->type() == QEvent::FocusIn) setNotesShortcutsActive(true);
         if (event->type() == QEvent::FocusOut) setNotesShortcutsActive(false);

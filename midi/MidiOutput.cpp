@@ -13,13 +13,20 @@ bool MidiOutput::Open(int id) {
 void MidiOutput::Close() {
     if (!port_) return;
     for (int n = 0; n < 128; ++n)
-        if (sounding_.test(n)) port_->sendShort(PackShortMessage(0, n, kNoteOn));
+        if (sounding_.test(n)) send(PackShortMessage(0, n, kNoteOn));
     sounding_.reset();
     port_.reset();
 }
 
 void MidiOutput::send(uint32_t word) {
-    if (port_) port_->sendShort(word);
+    if (!port_) return;
+    // The results of the sends are not looked at: a device that fails (an
+    // external port that vanished) must not end the playback or the command
+    // that sent, nor keep the device from being closed.
+    try {
+        port_->sendShort(word);
+    } catch (...) {
+    }
 }
 
 void MidiOutput::SendNote(int32_t note, int32_t velocity) {

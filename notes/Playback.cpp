@@ -1,5 +1,6 @@
 #include "notes/Playback.h"
 
+#include <limits>
 #include <string>
 
 #include "notes/NoteEntry.h"
@@ -32,7 +33,12 @@ void MelodyPlayer::PlayMelody(std::string_view text) {
         const int64_t ms = ScaledDurationMs(e.duration, state_.FileTempo);
         const int64_t now = clock.NowNs();
         if (now - onset > kHeldUpNs) onset = now;
-        const int64_t end = onset + ms * 1'000'000;
+        // A list of very long entries can run past what the clock counts
+        // (once Running is cleared they all run through at once): the
+        // time line then stops at the clock's end instead of wrapping.
+        constexpr int64_t kEndOfTime = std::numeric_limits<int64_t>::max();
+        const int64_t length = ms * 1'000'000;  // below 2.6e17 for any tempo
+        const int64_t end = onset > kEndOfTime - length ? kEndOfTime : onset + length;
         if (e.note == -1)
             waiter_.WaitUntil(end);
         else

@@ -75,6 +75,10 @@ std::vector<std::string> LoadNoteFile(const QString& fileName) {
     if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
         throw CommandError("Cannot open file " + name);
 
+    const auto tooManyLines = [&name] {
+        throw CommandError("Файл " + name + " не загружен: в нём больше " +
+                           std::to_string(kMaxNoteLines) + " строк, а столько нот в список не входит");
+    };
     NoteTextReader reader(kMaxNoteLineBytes);
     std::string buffer(size_t{64} << 10, '\0');
     size_t textBytes = 0;
@@ -87,12 +91,15 @@ std::vector<std::string> LoadNoteFile(const QString& fileName) {
             throw CommandError("Файл " + name + " не загружен: он больше " +
                                std::to_string(kMaxNoteFileBytes >> 20) +
                                " МБ, а файл нот так велик не бывает");
+        if (reader.LineCount() > kMaxNoteLines) tooManyLines();
         if (reader.LineTooLong())
             throw CommandError("Файл " + name + " не загружен: в нём есть строка длиннее " +
                                std::to_string(kMaxNoteLineBytes) +
                                " байт, а это не запись ноты");
     }
-    return reader.Finish();
+    std::vector<std::string> lines = reader.Finish();
+    if (lines.size() > kMaxNoteLines) tooManyLines();
+    return lines;
 }
 
 void SaveNoteFile(const QString& fileName, const std::vector<std::string>& entries) {

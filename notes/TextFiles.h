@@ -22,6 +22,10 @@ inline constexpr char16_t kTextExtension[] = u".txt";
 // so may each of its lines. A million recorded notes take about 9 MB.
 inline constexpr size_t kMaxNoteFileBytes = size_t{32} << 20;
 inline constexpr size_t kMaxNoteLineBytes = size_t{64} << 10;
+// And so is the number of lines: every line becomes an entry of the list,
+// which costs some hundred bytes however short the line (a file of empty
+// lines would otherwise take gigabytes).
+inline constexpr size_t kMaxNoteLines = size_t{1} << 20;
 
 // Splits bytes into lines as they arrive, in pieces of any size: a line ends
 // at CR LF, CR or LF; a break at the very end adds no line; an empty line
@@ -37,6 +41,8 @@ public:
     bool Ended() const { return ended_; }
     // A line grew beyond the bound; its bytes past the bound were dropped.
     bool LineTooLong() const { return tooLong_; }
+    // The lines ended so far.
+    size_t LineCount() const { return lines_.size(); }
     // The lines, the last one included.
     std::vector<std::string> Finish();
 

@@ -30,6 +30,18 @@ struct KeyStateTable {
     // Press tick of the mouse path, kept apart from the keyboard's cell so
     // overlapping mouse and keyboard presses of one key each time their own.
     std::array<uint32_t, kKeyCodes> MousePressTime{};
+    // The note a key's press actually started (keyboard and mouse path
+    // apart), -1 when none: the octave may move while the key is held, and
+    // that note must still be silenced when the key is let go.
+    std::array<int32_t, kKeyCodes> KeyStarted = NoNotes();
+    std::array<int32_t, kKeyCodes> MouseStarted = NoNotes();
+
+private:
+    static std::array<int32_t, kKeyCodes> NoNotes() {
+        std::array<int32_t, kKeyCodes> a;
+        a.fill(-1);
+        return a;
+    }
 };
 
 // Sets every KeyNote to -1 and clears KeyMouseHeld, then binds the 36 keys

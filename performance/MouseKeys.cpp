@@ -5,7 +5,12 @@ namespace velkaro {
 void MouseKeys::Down(int vk) {
     host_.LowerPanels(vk);
     keys_.KeyMouseHeld[vk] = 1;
+    // A release of this key that the loop has not seen yet (a press during a
+    // playback) still owes the note-off of its note, when it was another.
+    if (keys_.MouseStarted[vk] != keys_.KeyNote[vk])
+        ReleaseStartedNote(keys_, out_, keys_.MouseStarted[vk]);
     out_.SendNote(keys_.KeyNote[vk], 127);
+    keys_.MouseStarted[vk] = keys_.KeyNote[vk];
     keys_.MousePressTime[vk] = clock_.TickCount();
 }
 

@@ -2,6 +2,15 @@
 
 namespace velkaro {
 
+void ReleaseStartedNote(KeyStateTable& keys, MidiOutput& out, int32_t& cell) {
+    const int32_t note = cell;
+    if (note == -1) return;
+    cell = -1;
+    for (int vk = 0; vk < kKeyCodes; ++vk)
+        if (keys.KeyStarted[vk] == note || keys.MouseStarted[vk] == note) return;
+    if (out.IsSounding(note)) out.SendNote(note, 0);
+}
+
 std::string PollingLoop::MakeEntry(int32_t note, uint32_t durationMs) {
     return std::to_string(note) + "(" + std::to_string(durationMs) + ")";
 }
@@ -36,6 +45,7 @@ void PollingLoop::KeyDown(int vk) {
     if (note != -1) {
         host_.FocusOctaveSlider();
         out_.SendNote(note, 127);
+        keys_.KeyStarted[vk] = note;
         keys_.KeyTimed[vk] = 1;
         keys_.KeyPressTime[vk] = clock_.TickCount();
         host_.LowerPanels(vk);
@@ -59,6 +69,10 @@ void PollingLoop::KeyUp(int vk) {
         // Only a note this program started needs silencing; an up key whose
         // note is not sounding sends nothing.
         if (out_.IsSounding(note)) out_.SendNote(note, 0);
+        // After an octave change the press started another note than the
+        // key is bound to now; that one is let go too.
+        ReleaseStartedNote(keys_, out_, keys_.KeyStarted[vk]);
+        ReleaseStartedNote(keys_, out_, keys_.MouseStarted[vk]);
         host_.RaisePanels(vk);
     }
     if (vk == kVkShift || vk == kVkDelete) keys_.KeyArmed[vk] = 1;

@@ -27,6 +27,11 @@ public:
     virtual void RequestClose() = 0;         // the main window's Close
 };
 
+// Lets go of the note a press started: clears cell (a key's KeyStarted or
+// MouseStarted) and silences the note unless another key's press still
+// holds it.
+void ReleaseStartedNote(KeyStateTable& keys, MidiOutput& out, int32_t& cell);
+
 // The keyboard side of the instrument: one pass reads every key and sounds,
 // silences, shows and records notes.
 class PollingLoop {

@@ -13,7 +13,8 @@ gtest_discover_tests(midi_devices_tests)
 add_executable(synth_audio_tests tests/synth/synth_audio_test.cpp)
 target_link_libraries(synth_audio_tests PRIVATE velkaro_midi PkgConfig::LIBPULSE GTest::gtest_main)
 target_compile_options(synth_audio_tests PRIVATE -Wall -Wextra)
-gtest_discover_tests(synth_audio_tests PROPERTIES TIMEOUT 120)
+# They time the audio stream against the clock: one at a time.
+gtest_discover_tests(synth_audio_tests PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 
 # Starts its own JACK servers (dummy backend) when jackd is installed, and
 # skips otherwise.

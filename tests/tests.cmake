@@ -1,6 +1,6 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
-foreach(part core ui synth keys demo files)
+foreach(part core ui synth keys demo files robust ui_desktop)
   if(EXISTS ${CMAKE_SOURCE_DIR}/tests/${part}.cmake)
     include(tests/${part}.cmake)
   endif()

@@ -1,1 +1,980 @@
-// Filled by the window tests of this area.
+// The note list on the window: clicking and moving through the entries,
+// the editing commands of its pop-up menu, playing the list with F5, the
+// failures shown by the error report, and the entries' bytes kept as they
+// came.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/Startup.h"
+#include "performance/KeyMap.h"
+#include "tests/ui/UiSupport.h"
+
+namespace velkaro::testing {
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+constexpr uint32_t On(int note) { return 0x7F0090u | (static_cast<uint32_t>(note) << 8); }
+constexpr uint32_t Off(int note) { return 0x90u | (static_cast<uint32_t>(note) << 8); }
+
+// A MIDI word and the time it was sent, in ms from the start of the timeline.
+struct Timed {
+    int64_t ms;
+    uint32_t word;
+    bool operator==(const Timed&) const = default;
+};
+
+void PrintTo(const Timed& t, std::ostream* os) {
+    *os << "{" << t.ms << " ms, 0x" << std::hex << t.word << std::dec << "}";
+}
+
+// Lets time pass while a wait of the window sleeps: each time the event loop
+// is about to block inside a handler (and no modal box is up), the fake clock
+// moves by 1 ms and the loop is woken, so every wait ends exactly at its
+// deadline. Every MIDI word is stamped with the clock at which it was sent.
+// Actions may be scheduled at a time on this timeline; they run from the
+// event loop, as a user's input would.
+class WaitTimeline {
+public:
+    explicit WaitTimeline(FormFixture& f) : f_(f) {
+        reset();
+        connection_ = QObject::connect(QAbstractEventDispatcher::instance(),
+                                       &QAbstractEventDispatcher::aboutToBlock, [this] { onBlock(); });
+    }
+    ~WaitTimeline() { QObject::disconnect(connection_); }
+
+    // Starts the timeline anew at the clock's present time.
+    void reset() {
+        t0_ = f_.clock.now;
+        seen_ = f_.midi.sent.size();
+        events_.clear();
+        actions_.clear();
+    }
+    std::vector<Timed> events() {
+        stamp();
+        return events_;
+    }
+    int64_t elapsedMs() const { return (f_.clock.now - t0_) / 1'000'000; }
+    void at(int64_t ms, std::function<void()> action) { actions_.emplace(ms, std::move(action)); }
+
+private:
+    void stamp() {
+        for (; seen_ < f_.midi.sent.size(); ++seen_)
+            events_.push_back({elapsedMs(), f_.midi.sent[seen_].word});
+    }
+    void onBlock() {
+        stamp();
+        // Inside a handler (a wait, also one that a nested play has left
+        // without the busy flag) and not in a modal box.
+        auto* app = dynamic_cast<VelkaroApplication*>(QCoreApplication::instance());
+        if (!app || app->dispatchDepth() == 0 || QApplication::activeModalWidget()) return;
+        f_.clock.AdvanceMs(1);
+        while (!actions_.empty() && actions_.begin()->first <= elapsedMs()) {
+            QTimer::singleShot(0, actions_.begin()->second);
+            actions_.erase(actions_.begin());
+        }
+        QAbstractEventDispatcher::instance()->wakeUp();
+    }
+
+    FormFixture& f_;
+    int64_t t0_ = 0;
+    size_t seen_ = 0;
+    std::vector<Timed> events_;
+    std::multimap<int64_t, std::function<void()>> actions_;
+    QMetaObject::Connection connection_;
+};
+
+// Answers every question box with a chosen button and records how it asked.
+class QuestionAnswerer {
+public:
+    struct Box {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButton defaultButton;
+        QStringList buttons;  // captions without their "&"
+    };
+
+    explicit QuestionAnswerer(QMessageBox::StandardButton answer) : answer_(answer) {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    std::vector<Box> boxes;
+
+private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        Box b{box->windowTitle(), box->text(), box->icon(), QMessageBox::NoButton, {}};
+        if (auto* def = box->defaultButton()) b.defaultButton = box->standardButton(def);
+        for (QAbstractButton* button : box->buttons()) b.buttons << button->text().remove(QLatin1Char('&'));
+        b.buttons.sort();
+        boxes.push_back(b);
+        if (QAbstractButton* button = box->button(answer_))
+            button->click();
+        else
+            box->reject();
+    }
+    QMessageBox::StandardButton answer_;
+    QTimer timer_;
+};
+
+// The window, shown and active, with its note list filled; time passes
+// while its waits sleep.
+struct ListFixture : FormFixture {
+    explicit ListFixture(std::vector<std::string> entries = {}) {
+        make();
+        shown = showActive();
+        form->notes().SetAll(std::move(entries));
+        midi.clear();
+        time.reset();
+    }
+    WaitTimeline time{*this};
+    QListWidget* list() { return form->rmbNotes; }
+    std::vector<std::string> entries() { return form->notes().All(); }
+    int selectedRow() { return form->notes().Selected(); }
+    // A left click on the entry at row, as the user makes it.
+    void clickEntry(int row) {
+        QListWidgetItem* item = list()->item(row);
+        list()->scrollToItem(item);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
+    }
+    // A double-click at a point of the list's viewport, as the window
+    // system delivers it (press, release, press, release).
+    void doubleClickAt(QPoint pos) {
+        QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {},
+                           list()->viewport()->mapTo(form.get(), pos));
+    }
+    // Runs a command from the event loop, as a menu or a key runs it (the
+    // keyboard loop makes no pass while a command is being handled).
+    void dispatch(const std::function<void()>& command) {
+        bool done = false;
+        QTimer::singleShot(0, [&] {
+            command();
+            done = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
+    }
+    void focusList() {
+        list()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(list()->hasFocus());
+    }
+    void key(QKeyCombination k) { QTest::keyClick(QApplication::focusWidget(), k.key(), k.keyboardModifiers()); }
+    bool shown = false;
+};
+
+using Entries = std::vector<std::string>;
+
+// --- Clicking an entry ---------------------------------------------------------------
+
+struct ClickRow {
+    Entries entries;
+    int row;
+    int tempo;
+    const char* nte;
+    const char* lng;
+    std::vector<Timed> played;
+    int64_t lastsMs;
+};
+
+TEST(NoteListClick, ShowsTheEntryMakesItCurrentAndPlaysIt) {
+    const ClickRow rows[] = {
+        {{"60(250)", "62(500)"}, 0, 120, "60", "250", {{0, On(60)}, {250, Off(60)}}, 250},
+        {{"60(250)", "62(500)"}, 1, 120, "62", "500", {{0, On(62)}, {500, Off(62)}}, 500},
+        // Leading blanks are skipped.
+        {{"1(1)", " 60(250)"}, 1, 120, "60", "250", {{0, On(60)}, {250, Off(60)}}, 250},
+        // A rest only waits.
+        {{"-1(125)"}, 0, 120, "-1", "125", {}, 125},
+        // The player's 25 ms steps: 260 plays as 250, 24 as no time.
+        {{"64(260)"}, 0, 120, "64", "260", {{0, On(64)}, {250, Off(64)}}, 250},
+        {{"64(24)"}, 0, 120, "64", "24", {{0, On(64)}, {0, Off(64)}}, 0},
+        // The tempo slider scales what is played, not what is shown.
+        {{"60(250)"}, 0, 60, "60", "250", {{0, On(60)}, {500, Off(60)}}, 500},
+        {{"60(250)"}, 0, 70, "60", "250", {{0, On(60)}, {428, Off(60)}}, 428},
+        // A negative duration plays as no time.
+        {{"60(-5000)"}, 0, 120, "60", "-5000", {{0, On(60)}, {0, Off(60)}}, 0},
+        // Hexadecimal note numbers.
+        {{"$3C(250)"}, 0, 120, "60", "250", {{0, On(60)}, {250, Off(60)}}, 250},
+        // A list longer than the box shows: the click after scrolling.
+        {{"1(1)", "2(2)", "3(3)", "4(4)", "5(5)", "6(6)", "7(7)", "8(8)", "9(9)", "10(10)", "11(11)",
+          "12(12)", "13(13)", "72(50)"},
+         13, 120, "72", "50", {{0, On(72)}, {50, Off(72)}}, 50},
+    };
+    for (const ClickRow& row : rows) {
+        SCOPED_TRACE(row.entries[row.row] + " at tempo " + std::to_string(row.tempo));
+        ListFixture f(row.entries);
+        ASSERT_TRUE(f.shown);
+        f.form->TrackBar2->setValue(row.tempo);
+        ASSERT_EQ(f.state.FileTempo, row.tempo);
+        MessageBoxCatcher errors;
+        WaitTimeline& time = f.time;
+        time.reset();
+        f.clickEntry(row.row);
+        EXPECT_TRUE(errors.boxes.empty());
+        EXPECT_EQ(f.state.CurrentEntry, row.row);
+        EXPECT_EQ(f.selectedRow(), row.row);
+        EXPECT_EQ(f.form->nte->text(), U(row.nte));
+        EXPECT_EQ(f.form->lng->text(), U(row.lng));
+        EXPECT_EQ(time.events(), row.played);
+        EXPECT_EQ(time.elapsedMs(), row.lastsMs);
+        EXPECT_FALSE(f.state.PlaybackBusy);
+        EXPECT_EQ(f.entries(), row.entries);  // nothing changed in the list
+    }
+}
+
+TEST(NoteListClick, DoubleClickOnAnEntryPlaysIt) {
+    ListFixture f({"60(250)", "62(100)"});
+    ASSERT_TRUE(f.shown);
+    WaitTimeline& time = f.time;
+    time.reset();
+    f.doubleClickAt(f.list()->visualItemRect(f.list()->item(1)).center());
+    EXPECT_EQ(f.state.CurrentEntry, 1);
+    EXPECT_EQ(f.form->nte->text(), U("62"));
+    EXPECT_EQ(f.form->lng->text(), U("100"));
+    // Each play is the whole entry, one after the other.
+    const std::vector<Timed> played = time.events();
+    ASSERT_FALSE(played.empty());
+    ASSERT_EQ(played.size() % 2, 0u);
+    for (size_t i = 0; i < played.size(); i += 2) {
+        EXPECT_EQ(played[i], (Timed{static_cast<int64_t>(i / 2) * 100, On(62)}));
+        EXPECT_EQ(played[i + 1], (Timed{static_cast<int64_t>(i / 2 + 1) * 100, Off(62)}));
+    }
+}
+
+TEST(NoteListClick, DoubleClickOnAnEmptyListReportsIndexMinusOne) {
+    ListFixture f;
+    ASSERT_TRUE(f.shown);
+    MessageBoxCatcher errors;
+    f.doubleClickAt(QPoint(20, 20));
+    ASSERT_EQ(errors.boxes.size(), 1u);
+    EXPECT_EQ(errors.boxes[0].text, U("List index out of bounds (-1)"));
+    EXPECT_EQ(errors.boxes[0].title, U("Velkaro"));
+    EXPECT_EQ(errors.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(f.state.CurrentEntry, -1);
+    EXPECT_EQ(f.form->nte->text(), U("-1"));
+    EXPECT_EQ(f.form->lng->text(), U("100"));
+    EXPECT_TRUE(f.midi.sent.empty());
+}
+
+struct ClickFailureRow {
+    const char* entry;
+    const char* message;
+};
+
+TEST(NoteListClick, AnEntryThatDoesNotParseIsReportedAndNothingPlays) {
+    const ClickFailureRow rows[] = {
+        {"60 (250)", "'60 ' is not a valid integer value."},
+        {"60", "'' is not a valid integer value."},  // the empty duration text, before the note
+        {"60(2x0)", "'2x0' is not a valid integer value."},
+        {"(250)", "'' is not a valid integer value."},  // the note text is empty
+        {"60(250 )", "'250 ' is not a valid integer value."},
+    };
+    for (const ClickFailureRow& row : rows) {
+        SCOPED_TRACE(row.entry);
+        ListFixture f({"62(100)", row.entry});
+        ASSERT_TRUE(f.shown);
+        f.form->nte->setText(QStringLiteral("7"));
+        f.form->lng->setText(QStringLiteral("8"));
+        MessageBoxCatcher errors;
+        f.clickEntry(1);
+        ASSERT_EQ(errors.boxes.size(), 1u);
+        EXPECT_EQ(errors.boxes[0].text, U(row.message));
+        EXPECT_EQ(errors.boxes[0].title, U("Velkaro"));
+        EXPECT_EQ(errors.boxes[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(f.state.CurrentEntry, 1);  // set before the failing step
+        EXPECT_EQ(f.form->nte->text(), U("7"));
+        EXPECT_EQ(f.form->lng->text(), U("8"));
+        EXPECT_TRUE(f.midi.sent.empty());
+    }
+}
+
+// --- Moving the selection with the keys -----------------------------------------------
+
+struct MoveRow {
+    Qt::Key key;
+    int row;  // the selected entry afterwards
+};
+
+TEST(NoteListKeys, MovingTheSelectionIsAClickOnTheEntry) {
+    ListFixture f({"60(100)", "62(200)", "-1(50)", "64(25)", "65(75)"});
+    ASSERT_TRUE(f.shown);
+    f.clickEntry(0);
+    f.focusList();
+    const char* notes[] = {"60", "62", "-1", "64", "65"};
+    const char* lengths[] = {"100", "200", "50", "25", "75"};
+    const int pitches[] = {60, 62, -1, 64, 65};
+    const int64_t lasts[] = {100, 200, 50, 25, 75};
+    const MoveRow moves[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_End, 4},
+                             {Qt::Key_Up, 3},   {Qt::Key_Home, 0}, {Qt::Key_PageDown, 4}};
+    WaitTimeline& time = f.time;
+    time.reset();
+    for (const MoveRow& move : moves) {
+        SCOPED_TRACE(move.row);
+        time.reset();
+        f.key(move.key);
+        EXPECT_EQ(f.selectedRow(), move.row);
+        EXPECT_EQ(f.state.CurrentEntry, move.row);
+        EXPECT_EQ(f.form->nte->text(), U(notes[move.row]));
+        EXPECT_EQ(f.form->lng->text(), U(lengths[move.row]));
+        const int p = pitches[move.row];
+        const int64_t ms = lasts[move.row];
+        const std::vector<Timed> played =
+            p == -1 ? std::vector<Timed>{} : std::vector<Timed>{{0, On(p)}, {ms, Off(p)}};
+        EXPECT_EQ(time.events(), played);
+        EXPECT_EQ(time.elapsedMs(), ms);
+    }
+    // A key that leaves the selection where it is plays nothing.
+    time.reset();
+    f.form->nte->setText(QStringLiteral("1"));
+    f.focusList();
+    f.key(Qt::Key_PageDown);
+    EXPECT_EQ(f.selectedRow(), 4);
+    EXPECT_TRUE(time.events().empty());
+    EXPECT_EQ(f.form->nte->text(), U("1"));
+}
+
+// --- Apply, Insert, Delete ----------------------------------------------------------
+
+TEST(NoteListEditing, ApplyAndInsertAtStartAppendTheEditBoxEntry) {
+    for (const char* command : {"Apply", "Insert"}) {
+        SCOPED_TRACE(command);
+        ListFixture f;
+        ASSERT_TRUE(f.shown);
+        ASSERT_EQ(f.state.CurrentEntry, 0);
+        if (std::string(command) == "Apply")
+            QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+        else
+            f.form->N12->trigger();
+        EXPECT_EQ(f.entries(), Entries{"-1(100)"});
+        EXPECT_EQ(f.state.CurrentEntry, 0);
+    }
+}
+
+struct EditBoxRow {
+    const char* nte;
+    const char* lng;
+    const char* entry;
+};
+
+TEST(NoteListEditing, ApplyTakesTheEditBoxesWithTheirDefaultsAndNoRangeCheck) {
+    const EditBoxRow rows[] = {
+        {"72", "500", "72(500)"}, {"300", "-20", "300(-20)"}, {"abc", "", "-1(1)"},
+        {"$3C", "0x10", "60(16)"}, {" 5", "5 ", "5(1)"},       {"", "2147483648", "-1(1)"},
+    };
+    for (const EditBoxRow& row : rows) {
+        SCOPED_TRACE(std::string(row.nte) + " / " + row.lng);
+        ListFixture f({"60(250)", "62(250)", "64(250)"});
+        ASSERT_TRUE(f.shown);
+        f.clickEntry(1);
+        f.form->nte->setText(U(row.nte));
+        f.form->lng->setText(U(row.lng));
+        MessageBoxCatcher errors;
+        f.midi.clear();
+        QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+        EXPECT_TRUE(errors.boxes.empty());
+        EXPECT_EQ(f.entries(), (Entries{"60(250)", row.entry, "64(250)"}));
+        EXPECT_EQ(f.state.CurrentEntry, 1);
+        EXPECT_TRUE(f.midi.sent.empty());  // Apply plays nothing
+    }
+}
+
+TEST(NoteListEditing, InsertPutsTheEntryBeforeTheCurrentOneWithTheInsKey) {
+    ListFixture f({"60(250)", "62(250)"});
+    ASSERT_TRUE(f.shown);
+    f.clickEntry(1);
+    f.form->nte->setText(QStringLiteral("70"));
+    f.form->lng->setText(QStringLiteral("40"));
+    f.focusList();
+    f.key(Qt::Key_Insert);
+    EXPECT_EQ(f.entries(), (Entries{"60(250)", "70(40)", "62(250)"}));
+    EXPECT_EQ(f.state.CurrentEntry, 1);
+    f.key(Qt::Key_Insert);
+    EXPECT_EQ(f.entries(), (Entries{"60(250)", "70(40)", "70(40)", "62(250)"}));
+}
+
+TEST(NoteListEditing, DeleteRemovesTheSelectedAndReselectsFromCurrentEntry) {
+    ListFixture f({"60(1)", "61(1)", "62(1)", "63(1)"});
+    ASSERT_TRUE(f.shown);
+    f.clickEntry(2);
+    f.focusList();
+    f.midi.clear();
+    f.key(Qt::Key_Delete);
+    EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)", "63(1)"}));
+    EXPECT_EQ(f.selectedRow(), 1);
+    EXPECT_EQ(f.state.CurrentEntry, 1);
+    EXPECT_TRUE(f.midi.sent.empty());  // the new selection is not a click
+    EXPECT_EQ(f.form->nte->text(), U("62"));
+
+    f.key(Qt::Key_Delete);
+    f.key(Qt::Key_Delete);  // the first entry: nothing stays selected
+    EXPECT_EQ(f.entries(), (Entries{"63(1)"}));
+    EXPECT_EQ(f.selectedRow(), -1);
+    EXPECT_EQ(f.state.CurrentEntry, -1);
+
+    // Apply and Insert now append.
+    f.form->nte->setText(QStringLiteral("70"));
+    QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+    f.form->N12->trigger();
+    EXPECT_EQ(f.entries(), (Entries{"63(1)", "70(1)", "70(1)"}));
+}
+
+TEST(NoteListEditing, DeleteWithoutASelectionRemovesNothingAndSelectsBeforeCurrentEntry) {
+    ListFixture f({"60(1)", "61(1)", "62(1)"});
+    ASSERT_TRUE(f.shown);
+    f.state.CurrentEntry = 2;
+    f.form->N11->trigger();
+    EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)", "62(1)"}));
+    EXPECT_EQ(f.selectedRow(), 1);
+    EXPECT_EQ(f.state.CurrentEntry, 1);
+}
+
+TEST(NoteListEditing, AfterClearApplyAndInsertFailUntilDeleteOnTheEmptyList) {
+    ListFixture f({"60(1)", "61(1)", "62(1)", "63(1)", "64(1)", "65(1)", "66(1)"});
+    ASSERT_TRUE(f.shown);
+    f.clickEntry(5);
+    {
+        QuestionAnswerer yes(QMessageBox::Yes);
+        f.form->N10->trigger();
+    }
+    ASSERT_TRUE(f.entries().empty());
+    EXPECT_EQ(f.state.CurrentEntry, 5);
+
+    MessageBoxCatcher errors;
+    QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+    f.form->N12->trigger();
+    ASSERT_EQ(errors.boxes.size(), 2u);
+    for (const auto& box : errors.boxes) {
+        EXPECT_EQ(box.text, U("Unable to insert a line."));
+        EXPECT_EQ(box.title, U("Velkaro"));
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+    }
+    EXPECT_TRUE(f.entries().empty());
+
+    f.form->N11->trigger();
+    EXPECT_EQ(f.state.CurrentEntry, -1);
+    QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+    EXPECT_EQ(f.entries(), Entries{"65(1)"});  // the edit boxes show the entry clicked
+    EXPECT_EQ(errors.boxes.size(), 2u);
+}
+
+TEST(NoteListEditing, ApplyBeyondTheEndFailsAndKeepsTheList) {
+    ListFixture f({"60(1)", "61(1)"});
+    ASSERT_TRUE(f.shown);
+    f.state.CurrentEntry = 3;
+    MessageBoxCatcher errors;
+    f.form->Button1->click();
+    ASSERT_EQ(errors.boxes.size(), 1u);
+    EXPECT_EQ(errors.boxes[0].text, U("Unable to insert a line."));
+    EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)"}));
+    // At the count itself Apply appends.
+    f.state.CurrentEntry = 2;
+    f.form->Button1->click();
+    EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)", "-1(100)"}));
+    EXPECT_EQ(errors.boxes.size(), 1u);
+}
+
+// --- Clear -------------------------------------------------------------------------
+
+enum class ClearWay { N10Item, N16Item, F6InTheList, F6Elsewhere };
+
+TEST(NoteListClear, AsksInRussianWithYesAsDefaultAndClearsOnlyOnYes) {
+    InstallRussianTranslation(*QCoreApplication::instance());
+    const ClearWay ways[] = {ClearWay::N10Item, ClearWay::N16Item, ClearWay::F6InTheList,
+                             ClearWay::F6Elsewhere};
+    for (ClearWay way : ways) {
+        for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            SCOPED_TRACE(static_cast<int>(way) * 10 + (answer == QMessageBox::Yes));
+            ListFixture f({"60(250)", "-1(100)", "62(5)"});
+            ASSERT_TRUE(f.shown);
+            f.clickEntry(1);
+            QuestionAnswerer answerer(answer);
+            switch (way) {
+                case ClearWay::N10Item: f.form->N10->trigger(); break;
+                case ClearWay::N16Item: f.form->N16->trigger(); break;
+                case ClearWay::F6InTheList:
+                    f.focusList();
+                    f.key(Qt::Key_F6);
+                    break;
+                case ClearWay::F6Elsewhere:
+                    f.form->TrackBar1->setFocus();
+                    f.key(Qt::Key_F6);
+                    break;
+            }
+            ASSERT_EQ(answerer.boxes.size(), 1u);
+            const auto& box = answerer.boxes[0];
+            EXPECT_EQ(box.title, U("Очиста списка нот"));
+            EXPECT_EQ(box.text, U("Вы действительно желаете очистить список нот?"));
+            EXPECT_EQ(box.icon, QMessageBox::Warning);
+            EXPECT_EQ(box.defaultButton, QMessageBox::Yes);
+            EXPECT_EQ(box.buttons, (QStringList{U("Да"), U("Нет")}));
+            if (answer == QMessageBox::Yes)
+                EXPECT_TRUE(f.entries().empty());
+            else
+                EXPECT_EQ(f.entries(), (Entries{"60(250)", "-1(100)", "62(5)"}));
+            EXPECT_EQ(f.state.CurrentEntry, 1);
+        }
+    }
+}
+
+// --- Rests ---------------------------------------------------------------------------
+
+struct RestRow {
+    Qt::Key fkey;
+    const char* item;
+    const char* caption;
+    const char* entry;
+};
+
+TEST(NoteListRests, CtrlFKeysInTheListInsertARestAfterTheSelectionAndSelectIt) {
+    const RestRow rows[] = {
+        {Qt::Key_F1, "N26", "Целая", "-1(1000)"},
+        {Qt::Key_F2, "N27", "Вторая", "-1(500)"},
+        {Qt::Key_F3, "N28", "Четвертая", "-1(250)"},
+        {Qt::Key_F4, "N29", "Восьмая", "-1(125)"},
+        {Qt::Key_F5, "N30", "Шестнадцатая", "-1(62)"},
+        {Qt::Key_F6, "N31", "Тридцать вторая", "-1(31)"},
+        {Qt::Key_F7, "N32", "Шестьдесят четвертая", "-1(15)"},
+    };
+    for (const RestRow& row : rows) {
+        SCOPED_TRACE(row.item);
+        ListFixture f({"60(250)", "62(250)", "64(250)"});
+        ASSERT_TRUE(f.shown);
+        f.clickEntry(0);
+        f.clickEntry(1);
+        f.state.CurrentEntry = 0;  // a rest leaves it alone
+        f.focusList();
+        f.midi.clear();
+        f.form->nte->setText(QStringLiteral("9"));
+        f.key(Qt::ControlModifier | row.fkey);
+        EXPECT_EQ(f.entries(), (Entries{"60(250)", "62(250)", row.entry, "64(250)"}));
+        EXPECT_EQ(f.selectedRow(), 2);
+        EXPECT_EQ(f.state.CurrentEntry, 0);
+        EXPECT_TRUE(f.midi.sent.empty());               // nothing plays
+        EXPECT_EQ(f.form->nte->text(), U("9"));         // and nothing is shown
+        QAction* item = f.form->findChild<QAction*>(row.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), U(row.caption));
+        EXPECT_EQ(item->shortcut(), QKeySequence(Qt::ControlModifier | row.fkey));
+    }
+}
+
+TEST(NoteListRests, WithoutASelectionTheRestGoesToTheTopAfterTheLastToTheEnd) {
+    ListFixture f({"60(250)", "62(250)"});
+    ASSERT_TRUE(f.shown);
+    f.form->N28->trigger();
+    EXPECT_EQ(f.entries(), (Entries{"-1(250)", "60(250)", "62(250)"}));
+    EXPECT_EQ(f.selectedRow(), 0);
+    f.clickEntry(2);
+    f.form->N32->trigger();
+    EXPECT_EQ(f.entries(), (Entries{"-1(250)", "60(250)", "62(250)", "-1(15)"}));
+    EXPECT_EQ(f.selectedRow(), 3);
+    // After a rest behind the clicked entry, Apply replaces the clicked one.
+    f.form->nte->setText(QStringLiteral("70"));
+    f.form->lng->setText(QStringLiteral("10"));
+    f.form->Button1->click();
+    EXPECT_EQ(f.entries(), (Entries{"-1(250)", "60(250)", "70(10)", "-1(15)"}));
+}
+
+// --- Equalize ------------------------------------------------------------------------
+
+struct EqualizeRow {
+    const char* lng;
+    Entries before;
+    Entries after;
+};
+
+TEST(NoteListEqualize, GivesEveryEntryTheDurationOfLng) {
+    const EqualizeRow rows[] = {
+        {"250", {"60(100)", "-1(1000)", "62(5)"}, {"60(250)", "-1(250)", "62(250)"}},
+        {"abc", {"60(100)", "-1(1000)"}, {"60(1)", "-1(1)"}},
+        {"-7", {"60(100)"}, {"60(-7)"}},
+        {"250", {}, {}},
+        // The note part is copied as text; a piece without "(" keeps none.
+        {"20", {"x(1)", "abc", "6((9)"}, {"x(20)", "(20)", "6((20)"}},
+    };
+    for (const EqualizeRow& row : rows) {
+        SCOPED_TRACE(row.lng);
+        ListFixture f(row.before);
+        ASSERT_TRUE(f.shown);
+        if (!row.before.empty()) f.list()->setCurrentRow(0);
+        f.state.CurrentEntry = 7;
+        f.form->lng->setText(U(row.lng));
+        MessageBoxCatcher errors;
+        f.midi.clear();
+        f.form->N34->trigger();
+        EXPECT_TRUE(errors.boxes.empty());
+        EXPECT_EQ(f.entries(), row.after);
+        EXPECT_EQ(f.selectedRow(), -1);
+        EXPECT_EQ(f.state.CurrentEntry, 7);
+        EXPECT_TRUE(f.midi.sent.empty());
+    }
+}
+
+// --- Playing the list with F5 -----------------------------------------------------------
+
+enum class PlayWay { F5InTheList, F5Elsewhere, N9Item, N15Item };
+
+TEST(NoteListPlay, F5PlaysTheWholeListWhereverTheFocusIs) {
+    const PlayWay ways[] = {PlayWay::F5InTheList, PlayWay::F5Elsewhere, PlayWay::N9Item,
+                            PlayWay::N15Item};
+    for (PlayWay way : ways) {
+        SCOPED_TRACE(static_cast<int>(way));
+        ListFixture f({"60(250)", "-1(250)", "62(500)", "64(24)", "65(60)"});
+        ASSERT_TRUE(f.shown);
+        WaitTimeline& time = f.time;
+        time.reset();
+        switch (way) {
+            case PlayWay::F5InTheList:
+                f.focusList();
+                f.key(Qt::Key_F5);
+                break;
+            case PlayWay::F5Elsewhere:
+                f.form->nte->setFocus();
+                f.key(Qt::Key_F5);
+                break;
+            case PlayWay::N9Item: f.dispatch([&] { f.form->N9->trigger(); }); break;
+            case PlayWay::N15Item: f.dispatch([&] { f.form->N15->trigger(); }); break;
+        }
+        EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)},
+                                                     {250, Off(60)},
+                                                     {500, On(62)},
+                                                     {1000, Off(62)},
+                                                     {1000, On(64)},
+                                                     {1000, Off(64)},
+                                                     {1000, On(65)},
+                                                     {1050, Off(65)}}));
+        EXPECT_EQ(time.elapsedMs(), 1050);
+        EXPECT_FALSE(f.state.PlaybackBusy);
+        EXPECT_EQ(f.state.CurrentEntry, 0);  // playing moves nothing
+        EXPECT_EQ(f.selectedRow(), -1);
+    }
+}
+
+TEST(NoteListPlay, AtTempo240EverythingTakesHalfAsLong) {
+    ListFixture f({"60(250)", "-1(250)", "62(500)"});
+    ASSERT_TRUE(f.shown);
+    f.form->TrackBar2->setValue(240);
+    WaitTimeline& time = f.time;
+    time.reset();
+    f.dispatch([&] { f.form->N15->trigger(); });
+    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {125, Off(60)}, {250, On(62)}, {500, Off(62)}}));
+}
+
+TEST(NoteListPlay, F5IsIgnoredWhileAPlaybackIsBusy) {
+    ListFixture f({"60(100)", "62(100)"});
+    ASSERT_TRUE(f.shown);
+    f.state.PlaybackBusy = true;
+    f.focusList();
+    f.key(Qt::Key_F5);
+    f.form->TrackBar1->setFocus();
+    f.key(Qt::Key_F5);
+    EXPECT_TRUE(f.midi.sent.empty());
+    f.state.PlaybackBusy = false;
+
+    // F5 pressed in the middle of a playback adds nothing to it.
+    WaitTimeline& time = f.time;
+    time.reset();
+    time.at(50, [&] { f.key(Qt::Key_F5); });
+    time.at(150, [&] { f.form->N9->trigger(); });
+    f.dispatch([&] { f.form->N15->trigger(); });
+    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {100, Off(60)}, {100, On(62)}, {200, Off(62)}}));
+}
+
+TEST(NoteListPlay, AClickDuringThePlaybackPlaysThatEntryInsideIt) {
+    ListFixture f({"60(1000)", "62(250)"});
+    ASSERT_TRUE(f.shown);
+    WaitTimeline& time = f.time;
+    time.reset();
+    time.at(100, [&] { f.clickEntry(1); });
+    f.dispatch([&] { f.form->N15->trigger(); });
+    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)},
+                                                 {100, On(62)},
+                                                 {350, Off(62)},
+                                                 {1000, Off(60)},
+                                                 {1000, On(62)},
+                                                 {1250, Off(62)}}));
+    EXPECT_EQ(f.state.CurrentEntry, 1);
+    EXPECT_EQ(f.form->nte->text(), U("62"));
+}
+
+TEST(NoteListPlay, EditingTheListWhilePlayingDoesNotChangeWhatIsHeard) {
+    ListFixture f({"60(100)", "62(100)", "64(100)"});
+    ASSERT_TRUE(f.shown);
+    WaitTimeline& time = f.time;
+    time.reset();
+    time.at(50, [&] {
+        QuestionAnswerer yes(QMessageBox::Yes);
+        f.form->N10->trigger();
+    });
+    f.dispatch([&] { f.form->N9->trigger(); });
+    EXPECT_TRUE(f.entries().empty());
+    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)},
+                                                 {100, Off(60)},
+                                                 {100, On(62)},
+                                                 {200, Off(62)},
+                                                 {200, On(64)},
+                                                 {300, Off(64)}}));
+}
+
+TEST(NoteListPlay, AnEntryThatDoesNotParseEndsThePlaybackAfterTheOnesBeforeIt) {
+    ListFixture f({"60(250)", "xyz", "62(250)"});
+    ASSERT_TRUE(f.shown);
+    MessageBoxCatcher errors;
+    WaitTimeline& time = f.time;
+    time.reset();
+    f.dispatch([&] { f.form->N9->trigger(); });
+    ASSERT_EQ(errors.boxes.size(), 1u);
+    EXPECT_EQ(errors.boxes[0].text, U("'' is not a valid integer value."));
+    EXPECT_EQ(errors.boxes[0].title, U("Velkaro"));
+    EXPECT_EQ(errors.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {250, Off(60)}}));
+    EXPECT_FALSE(f.state.PlaybackBusy);
+}
+
+TEST(NoteListPlay, AnEmptyListPlaysNothing) {
+    ListFixture f;
+    ASSERT_TRUE(f.shown);
+    MessageBoxCatcher errors;
+    f.dispatch([&] { f.form->N15->trigger(); });
+    EXPECT_TRUE(errors.boxes.empty());
+    EXPECT_TRUE(f.midi.sent.empty());
+}
+
+// Recording a few notes and rests from the keyboard, then F5: they come
+// back with their recorded lengths, rounded to the player's 25 ms.
+TEST(NoteListPlay, RecordedNotesAndRestsPlayBackWithTheirLengths) {
+    constexpr int kVkZ = 90, kVkX = 88;
+    ListFixture f;
+    ASSERT_TRUE(f.shown);
+    f.form->N4->trigger();
+    ASSERT_TRUE(f.state.RecordingOn);
+    struct Held {
+        int vk;
+        int64_t ms;
+    } held[] = {{kVkZ, 300}, {kVkShift, 200}, {kVkX, 130}};
+    for (const Held& h : held) {
+        f.source.Press(h.vk);
+        f.pass();
+        f.clock.AdvanceMs(h.ms);
+        f.source.Release(h.vk);
+        f.pass();
+    }
+    ASSERT_EQ(f.entries(), (Entries{"60(300)", "-1(200)", "62(130)"}));
+    // Appending selects the new entry without playing it again.
+    EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{On(60), Off(60), On(62), Off(62)}));
+    EXPECT_EQ(f.selectedRow(), 2);
+    EXPECT_EQ(f.state.CurrentEntry, 0);
+    f.midi.clear();
+    WaitTimeline& time = f.time;
+    time.reset();
+    f.form->TrackBar1->setFocus();
+    f.key(Qt::Key_F5);
+    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {300, Off(60)}, {500, On(62)}, {625, Off(62)}}));
+}
+
+// --- The list box itself ---------------------------------------------------------------
+
+std::vector<std::string> Numbered(int count) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < count; ++i) entries.push_back(std::to_string(i) + "(0)");
+    return entries;
+}
+
+bool RowFullyShown(QListWidget* list, int row) {
+    return list->viewport()->rect().contains(list->visualItemRect(list->item(row)));
+}
+
+TEST(NoteListBox, RecordedEntriesScrollIntoViewAndTheScrollBarFollowsTheCount) {
+    ListFixture f(Numbered(40));
+    ASSERT_TRUE(f.shown);
+    QScrollBar* bar = f.list()->verticalScrollBar();
+    const int shown = f.list()->viewport()->height() / 13;  // whole rows of 13 pixels
+    ASSERT_GT(shown, 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), 40 - shown);
+    EXPECT_EQ(bar->value(), 0);
+    for (int i = 0; i < 3; ++i) {
+        f.form->AppendEntry("60(" + std::to_string(i) + ")");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.selectedRow(), 40 + i);
+        EXPECT_TRUE(RowFullyShown(f.list(), 40 + i));
+        EXPECT_EQ(bar->maximum(), 41 + i - shown);
+        EXPECT_EQ(bar->value(), bar->maximum());  // the new entry is the bottom row
+    }
+    // The rows shown are the ones the scroll bar says.
+    bar->setValue(5);
+    EXPECT_EQ(f.list()->itemAt(QPoint(5, 1)), f.list()->item(5));
+    EXPECT_EQ(f.list()->itemAt(QPoint(5, 13 * 2 + 1)), f.list()->item(7));
+    EXPECT_EQ(f.list()->visualItemRect(f.list()->item(5)).top(), 0);
+    // Deleting entries shrinks the range.
+    f.state.CurrentEntry = 42;
+    f.list()->setCurrentRow(42);
+    for (int i = 0; i < 10; ++i) f.form->N11->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.list()->count(), 33);
+    EXPECT_EQ(bar->maximum(), 33 - shown);
+    EXPECT_LE(bar->value(), bar->maximum());
+    // Clearing leaves nothing to scroll.
+    f.form->notes().SetAll({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_EQ(f.list()->itemAt(QPoint(5, 1)), nullptr);
+}
+
+TEST(NoteListBox, KeysMoveByRowPageAndToTheEndsAndKeepTheEntryInView) {
+    ListFixture f(Numbered(100));
+    ASSERT_TRUE(f.shown);
+    const int shown = f.list()->viewport()->height() / 13;
+    f.clickEntry(0);
+    f.focusList();
+    struct Step {
+        Qt::Key key;
+        int row;
+    } steps[] = {{Qt::Key_Down, 1},
+                 {Qt::Key_PageDown, 1 + shown - 1},
+                 {Qt::Key_End, 99},
+                 {Qt::Key_Up, 98},
+                 {Qt::Key_PageUp, 98 - (shown - 1)},
+                 {Qt::Key_Home, 0}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.row);
+        f.key(step.key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.selectedRow(), step.row);
+        EXPECT_EQ(f.state.CurrentEntry, step.row);
+        EXPECT_EQ(f.form->nte->text(), QString::number(step.row));
+        EXPECT_TRUE(RowFullyShown(f.list(), step.row));
+    }
+}
+
+TEST(NoteListBox, PaintsTheEntriesAndTheSelectionWhereTheyAre) {
+    ListFixture f(Numbered(30));
+    ASSERT_TRUE(f.shown);
+    QCoreApplication::processEvents();  // the scroll range follows the count
+    f.list()->verticalScrollBar()->setValue(10);
+    f.list()->setCurrentRow(12);
+    QCoreApplication::processEvents();
+    const QImage image = f.list()->viewport()->grab().toImage();
+    const QColor highlight = f.list()->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor inactiveHighlight = f.list()->palette().color(QPalette::Inactive, QPalette::Highlight);
+    const auto isHighlight = [&](QPoint p) {
+        const QColor c = image.pixelColor(p);
+        return c == highlight || c == inactiveHighlight;
+    };
+    // Entry 12 is the third row from the top: its row is highlighted, its
+    // neighbours are not; the text of entry 10 is drawn in the first row.
+    EXPECT_TRUE(isHighlight(QPoint(f.list()->viewport()->width() - 3, 2 * 13 + 6)));
+    EXPECT_FALSE(isHighlight(QPoint(f.list()->viewport()->width() - 3, 1 * 13 + 6)));
+    EXPECT_FALSE(isHighlight(QPoint(f.list()->viewport()->width() - 3, 3 * 13 + 6)));
+    const QColor base = f.list()->palette().color(QPalette::Base);
+    bool inked = false;
+    for (int x = 0; x < 30 && !inked; ++x)
+        for (int y = 0; y < 13 && !inked; ++y) inked = image.pixelColor(x, y) != base;
+    EXPECT_TRUE(inked);
+}
+
+TEST(NoteListPlay, ClosingTheWindowRunsTheRestOfThePlaybackThroughAtOnce) {
+    ListFixture f({"60(500)", "-1(1000)", "62(1000)", "64(1000)"});
+    ASSERT_TRUE(f.shown);
+    WaitTimeline& time = f.time;
+    time.reset();
+    time.at(200, [&] { f.form->close(); });
+    f.dispatch([&] { f.form->N9->trigger(); });
+    EXPECT_FALSE(f.state.Running);
+    EXPECT_EQ(time.elapsedMs(), 200);
+    EXPECT_FALSE(f.state.PlaybackBusy);
+    // Only note 60 reached the device; what came after the close went nowhere.
+    const std::vector<Timed> played = time.events();
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.front(), (Timed{0, On(60)}));
+    for (const Timed& t : played) EXPECT_TRUE(t.word == On(60) || t.word == Off(60)) << t.word;
+}
+
+// The Delete key pressed elsewhere in the window: the keyboard loop makes
+// the last entry current and the list focused, and on release deletes the
+// selected entry and selects the one before the last.
+TEST(NoteListEditing, DeleteKeyFromTheKeyboardLoopEndsInTheDeleteCommand) {
+    ListFixture f({"60(1)", "61(1)", "62(1)", "63(1)", "64(1)"});
+    ASSERT_TRUE(f.shown);
+    f.clickEntry(1);
+    f.form->TrackBar1->setFocus();
+    f.midi.clear();
+    f.source.Press(kVkDelete);
+    f.pass();
+    EXPECT_EQ(f.state.CurrentEntry, 4);
+    EXPECT_TRUE(f.list()->hasFocus());
+    f.source.Release(kVkDelete);
+    f.pass();
+    EXPECT_EQ(f.entries(), (Entries{"60(1)", "62(1)", "63(1)", "64(1)"}));
+    EXPECT_EQ(f.selectedRow(), 3);
+    EXPECT_EQ(f.state.CurrentEntry, 3);
+    EXPECT_TRUE(f.form->TrackBar1->hasFocus());
+    EXPECT_TRUE(f.midi.sent.empty());
+}
+
+// --- The hidden octave item ----------------------------------------------------------
+
+TEST(NoteListMenu, N14TogglesItsCheckMarkOnly) {
+    ListFixture f({"60(1)"});
+    ASSERT_TRUE(f.shown);
+    EXPECT_FALSE(f.form->N14->isVisible());
+    EXPECT_TRUE(f.form->N14->isChecked());
+    f.form->N14->trigger();
+    EXPECT_FALSE(f.form->N14->isChecked());
+    f.form->N14->trigger();
+    EXPECT_TRUE(f.form->N14->isChecked());
+    EXPECT_EQ(f.entries(), Entries{"60(1)"});
+    EXPECT_TRUE(f.midi.sent.empty());
+}
+
+// --- The entries' bytes -----------------------------------------------------------------
+
+TEST(NoteListBytes, EntriesComeBackAsTheBytesTheyCameWith) {
+    const Entries entries = {"60(250)", "\xff\xfe(12)", "\xd0\x9d\xd0\xbe\xd1\x82\xd0\xb0", "a\x80" "b",
+                             "", "\t\x01 \"q\""};
+    ListFixture f(entries);
+    ASSERT_TRUE(f.shown);
+    EXPECT_EQ(f.entries(), entries);
+    // Shown decoded as UTF-8 where that is valid.
+    EXPECT_EQ(f.list()->item(2)->text(), U("Нота"));
+    EXPECT_EQ(f.list()->item(0)->text(), U("60(250)"));
+    EXPECT_TRUE(f.list()->item(1)->text().endsWith(QStringLiteral("(12)")));
+
+    // Edits around them leave them alone.
+    f.clickEntry(0);
+    f.form->N12->trigger();
+    f.form->N11->trigger();
+    f.form->N27->trigger();
+    // The click selected row 0 and filled the edit boxes; Insert put
+    // "60(250)" before it (the selection stays on the clicked entry, now
+    // row 1); Delete removed that one and selected nothing; the rest went
+    // to the top.
+    EXPECT_EQ(f.entries(), (Entries{"-1(500)", "60(250)", "\xff\xfe(12)",
+                                    "\xd0\x9d\xd0\xbe\xd1\x82\xd0\xb0", "a\x80" "b", "", "\t\x01 \"q\""}));
+
+    // Equalize keeps the bytes before the last "(".
+    ListFixture g({"\xff\xfe(12)", "\xc3\xa9(5)"});
+    ASSERT_TRUE(g.shown);
+    g.form->lng->setText(QStringLiteral("40"));
+    g.form->N34->trigger();
+    EXPECT_EQ(g.entries(), (Entries{"\xff\xfe(40)", "\xc3\xa9(40)"}));
+    EXPECT_EQ(g.list()->item(1)->text(), U("é(40)"));
+}
+
+}  // namespace
+}  // namespace velkaro::testing

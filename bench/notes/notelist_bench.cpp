@@ -1,0 +1,255 @@
+// The note list of the real window with 100,000 entries: appending (one
+// entry, and 100,000 one after another as recording does), clearing,
+// equalizing, loading, deleting, inserting, clicking and reading it. Each
+// timed step includes the event processing that follows it (the list box's
+// deferred layout and painting). The window is shown on the offscreen
+// platform.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/LoopDriver.h"
+#include "app/MainForm.h"
+#include "notes/NoteEditing.h"
+#include "notes/NoteEntry.h"
+#include "tests/fakes/Fakes.h"
+
+namespace {
+
+using namespace velkaro;
+using velkaro::testing::FakeKeySource;
+using velkaro::testing::RecordingMidiSystem;
+
+constexpr int kLong = 100000;
+
+std::vector<std::string> MakeList(int count) {
+    std::mt19937 rng(1);
+    std::vector<std::string> list;
+    list.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int note = rng() % 8 == 0 ? -1 : 36 + static_cast<int>(rng() % 60);
+        list.push_back(MakeNoteEntry(note, 15 + static_cast<int>(rng() % 2000)));
+    }
+    return list;
+}
+
+const std::vector<std::string>& LongList() {
+    static const std::vector<std::string> list = MakeList(kLong);
+    return list;
+}
+
+// Lets the window do what it has deferred (layout, painting).
+void Settle() { QCoreApplication::processEvents(); }
+
+// The main window over a MIDI system that only records, shown.
+struct Window {
+    RecordingMidiSystem midi;
+    MidiOutput out{midi};
+    AppState state;
+    KeyStateTable keys;
+    SteadyClock clock;
+    FakeKeySource source;
+    std::unique_ptr<TForm1> form;
+    // The editing commands over the window's own list box, for the one
+    // command whose window handler asks a question first (clear).
+    std::unique_ptr<Waiter> waiter;
+    std::unique_ptr<MelodyPlayer> player;
+    std::unique_ptr<NoteEditor> editor;
+
+    Window() {
+        form = std::make_unique<TForm1>(state, keys, out, clock, source);
+        form->show();
+        for (int i = 0; i < 10; ++i) Settle();
+        editor = std::make_unique<NoteEditor>(state, form->notes(),
+                                              *(player = std::make_unique<MelodyPlayer>(state, form->waiter())));
+    }
+    NoteListBox& notes() { return form->notes(); }
+    void fill(const std::vector<std::string>& entries) {
+        notes().SetAll(entries);
+        Settle();
+    }
+};
+
+std::unique_ptr<Window> theWindow;
+
+Window& TheWindow() {
+    if (!theWindow) theWindow = std::make_unique<Window>();
+    return *theWindow;
+}
+
+void BM_AppendOneTo100k(benchmark::State& st) {
+    Window& w = TheWindow();
+    w.fill(LongList());
+    for (auto _ : st) {
+        w.form->AppendEntry("60(250)");  // as a recorded note: appended and selected
+        Settle();
+    }
+    st.counters["entries_after"] = w.notes().Count();
+}
+
+// Appends one after another, as recorded notes come (each appended and
+// selected), with the event loop turning only at the end (a burst) or after
+// every append (arg 1: as the keyboard loop lets it between its passes).
+void BM_AppendMany(benchmark::State& st) {
+    Window& w = TheWindow();
+    const int count = static_cast<int>(st.range(0));
+    const bool settleEach = st.range(1) != 0;
+    const auto& list = LongList();
+    for (auto _ : st) {
+        st.PauseTiming();
+        w.fill({});
+        st.ResumeTiming();
+        for (int i = 0; i < count; ++i) {
+            w.form->AppendEntry(list[static_cast<size_t>(i)]);
+            if (settleEach) Settle();
+        }
+        Settle();
+    }
+    st.counters["entries"] = w.notes().Count();
+}
+
+void BM_Clear100k(benchmark::State& st) {
+    Window& w = TheWindow();
+    for (auto _ : st) {
+        st.PauseTiming();
+        w.fill(LongList());
+        w.form->rmbNotes->setCurrentRow(kLong / 2);
+        st.ResumeTiming();
+        w.editor->Clear();  // what Yes in the clear command's question does
+        Settle();
+    }
+}
+
+void BM_Equalize100k(benchmark::State& st) {
+    Window& w = TheWindow();
+    w.form->lng->setText(QStringLiteral("250"));
+    for (auto _ : st) {
+        st.PauseTiming();
+        w.fill(LongList());
+        st.ResumeTiming();
+        w.form->N34Click();
+        Settle();
+    }
+    if (w.notes().At(kLong - 1).find("(250)") == std::string::npos) st.SkipWithError("not equalized");
+}
+
+void BM_Load100k(benchmark::State& st) {
+    Window& w = TheWindow();
+    for (auto _ : st) {
+        st.PauseTiming();
+        w.fill({});
+        std::vector<std::string> copy = LongList();
+        st.ResumeTiming();
+        w.notes().SetAll(std::move(copy));  // what loading a text file does with what it read
+        Settle();
+    }
+}
+
+void BM_Reload100kOver100k(benchmark::State& st) {
+    Window& w = TheWindow();
+    w.fill(LongList());
+    for (auto _ : st) {
+        st.PauseTiming();
+        std::vector<std::string> copy = LongList();
+        st.ResumeTiming();
+        w.notes().SetAll(std::move(copy));
+        Settle();
+    }
+}
+
+// Delete with the selection and CurrentEntry in the middle, at the start and
+// at the end of a 100,000-entry list; each delete leaves the next one set up.
+void BM_DeleteFrom100k(benchmark::State& st) {
+    Window& w = TheWindow();
+    w.fill(LongList());
+    const int where = static_cast<int>(st.range(0));  // 0 start, 1 middle, 2 end
+    for (auto _ : st) {
+        st.PauseTiming();
+        const int count = w.notes().Count();
+        const int row = where == 0 ? 0 : where == 1 ? count / 2 : count - 1;
+        w.form->rmbNotes->setCurrentRow(row);
+        w.state.CurrentEntry = row;
+        if (count < kLong - 5000) w.fill(LongList());
+        st.ResumeTiming();
+        w.form->N11Click();
+        Settle();
+    }
+}
+
+void BM_InsertInto100k(benchmark::State& st) {
+    Window& w = TheWindow();
+    w.fill(LongList());
+    w.form->rmbNotes->setCurrentRow(kLong / 2 + 10);
+    w.state.CurrentEntry = kLong / 2;
+    w.form->nte->setText(QStringLiteral("60"));
+    w.form->lng->setText(QStringLiteral("250"));
+    for (auto _ : st) {
+        w.form->N12Click();
+        Settle();
+    }
+}
+
+void BM_ApplyIn100k(benchmark::State& st) {
+    Window& w = TheWindow();
+    w.fill(LongList());
+    w.form->rmbNotes->setCurrentRow(kLong / 2 + 10);
+    w.state.CurrentEntry = kLong / 2;
+    for (auto _ : st) {
+        w.form->Button1Click();
+        Settle();
+    }
+}
+
+// A click on an entry near the end, after an insertion above it (the
+// selection's row must be found again); the entry lasts no time.
+void BM_ClickIn100k(benchmark::State& st) {
+    Window& w = TheWindow();
+    std::vector<std::string> list = LongList();
+    list.back() = "60(1)";
+    w.fill(list);
+    for (auto _ : st) {
+        st.PauseTiming();
+        w.notes().Insert(0, "-1(1)");
+        w.form->rmbNotes->setCurrentRow(w.notes().Count() - 1);
+        st.ResumeTiming();
+        w.form->rmbNotesClick();
+        Settle();
+    }
+}
+
+void BM_ReadAll100k(benchmark::State& st) {
+    Window& w = TheWindow();
+    w.fill(LongList());
+    for (auto _ : st) benchmark::DoNotOptimize(w.notes().All());
+}
+
+BENCHMARK(BM_AppendOneTo100k)->Iterations(2000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendMany)->Args({kLong, 0})->Args({1000, 1})->Args({10000, 1})
+    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Clear100k)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Equalize100k)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load100k)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reload100kOver100k)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteFrom100k)->Arg(0)->Arg(1)->Arg(2)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertInto100k)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyIn100k)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClickIn100k)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAll100k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    VelkaroApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theWindow.reset();
+    return 0;
+}

@@ -1,0 +1,48 @@
+# Fuzz targets: each fuzz/<name>_fuzzer.cpp checks properties of one part of
+# the instrument for any input. Two builds of each:
+#   <name>_seeds   - any compiler: runs the target once on every file of its
+#                    seed corpus fuzz/corpus/<name>/ (a test: fuzz_seeds_<name>)
+#   fuzz_<name>    - clang with VELKARO_FUZZ=ON: the libFuzzer program, with
+#                    AddressSanitizer and UndefinedBehaviorSanitizer
+#                    (scripts/fuzz.sh runs them all).
+set(VELKARO_FUZZ_TARGETS parse_entry comma_text equalize text_file playback midi_file)
+
+if(NOT TARGET velkaro_fakes)
+  add_library(velkaro_fakes STATIC tests/fakes/Fakes.cpp)
+  target_link_libraries(velkaro_fakes PUBLIC velkaro_core)
+endif()
+
+function(velkaro_fuzz_link target name)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(name STREQUAL "text_file")
+    target_link_libraries(${target} PRIVATE velkaro_files)
+  elseif(name STREQUAL "midi_file")
+    target_sources(${target} PRIVATE tests/files/SmfCheck.cpp)
+    target_link_libraries(${target} PRIVATE velkaro_files)
+  elseif(name STREQUAL "playback")
+    target_link_libraries(${target} PRIVATE velkaro_fakes)
+  else()
+    target_link_libraries(${target} PRIVATE velkaro_core)
+  endif()
+endfunction()
+
+foreach(name ${VELKARO_FUZZ_TARGETS})
+  if(VELKARO_TESTS)
+    add_executable(${name}_seeds fuzz/${name}_fuzzer.cpp fuzz/SeedMain.cpp)
+    velkaro_fuzz_link(${name}_seeds ${name})
+    add_test(NAME fuzz_seeds_${name}
+             COMMAND ${name}_seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+  endif()
+  if(VELKARO_FUZZ)
+    add_executable(fuzz_${name} fuzz/${name}_fuzzer.cpp)
+    velkaro_fuzz_link(fuzz_${name} ${name})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+endforeach()
+
+if(VELKARO_FUZZ)
+  add_custom_target(fuzzers)
+  foreach(name ${VELKARO_FUZZ_TARGETS})
+    add_dependencies(fuzzers fuzz_${name})
+  endforeach()
+endif()

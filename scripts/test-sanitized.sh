@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds Velkaro and all its tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/ (g++, VELKARO_SANITIZE=ON) and
+# runs every test on a private headless desktop (scripts/with-desktop.sh).
+# Any sanitizer report fails the test it comes from. Arguments go to ctest
+# (for instance -R PATTERN).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARO_SANITIZE=ON \
+    -DVELKARO_TESTS=ON -DVELKARO_BENCH=OFF
+
+# Leaks that belong to the libraries under the program, not to it, are
+# listed in the suppressions file with the reason for each.
+supp="$PWD/tests/robust/lsan.supp"
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+# The build runs on the desktop too: test discovery starts the test programs.
+# shellcheck disable=SC2016 # expanded by the inner bash
+scripts/with-desktop.sh bash -c '
+    cmake --build build-asan -j "$1" &&
+    ctest --test-dir build-asan --output-on-failure --no-tests=error --timeout 900 "${@:2}"
+' test "${VELKARO_JOBS:-$(nproc)}" "$@"
