@@ -138,8 +138,8 @@ private:
     }
 
     bool startStream(pa_stream_flags_t extra) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(params_.sampleRate), 2};
-        stream_ = pa_stream_new(context_, "Velkaro", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(params_.sampleRate), 2};
+        stream_ = pa_stream_new(context_, "Velkaro", &format, nullptr);
         if (!stream_) return false;
         pa_stream_set_state_callback(stream_, &PulseOutput::onStreamState, this);
         pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);

@@ -23,8 +23,8 @@ public:
         if (!iterateUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
                           [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); }))
             return;
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 48000, 2};
-        stream_ = pa_stream_new(context_, "monitor", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, 48000, 2};
+        stream_ = pa_stream_new(context_, "monitor", &format, nullptr);
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
