@@ -7,6 +7,9 @@
 #                    (scripts/fuzz.sh runs them all).
 set(VELKARO_FUZZ_TARGETS parse_entry comma_text equalize text_file playback midi_file)
 
+if(NOT VELKARO_TESTS AND NOT VELKARO_FUZZ)
+  return()
+endif()
 if(NOT TARGET velkaro_fakes)
   add_library(velkaro_fakes STATIC tests/fakes/Fakes.cpp)
   target_link_libraries(velkaro_fakes PUBLIC velkaro_core)

@@ -238,13 +238,14 @@ TEST_F(TextFileFixture, Bounds) {
     WriteAll(path, std::string(kMaxNoteLineBytes, '7'));
     EXPECT_EQ(LoadNoteFile(path).at(0).size(), kMaxNoteLineBytes);
 
-    // Too much text, even in short lines.
+    // Too much text, in lines of a thousand bytes (shorter lines reach the
+    // bound on their number first).
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         const std::string block = [] {
             std::string b;
-            while (b.size() < (1u << 20)) b += "60(250)\r\n";
+            while (b.size() < (1u << 20)) b += std::string(998, '7') + "\r\n";
             return b;
         }();
         while (static_cast<size_t>(f.size()) <= kMaxNoteFileBytes)
