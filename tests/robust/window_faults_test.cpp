@@ -310,10 +310,13 @@ TEST(WindowClose, WhilePlayingEndsTheApplication) {
                 w.form->close();
         });
         closer.start();
-        QTimer::singleShot(60'000, [&] {
+        QTimer guard;  // ends a hang instead of the test run
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
             watchdog = true;
             QCoreApplication::exit(1);
         });
+        guard.start(60'000);
         const int code = QCoreApplication::exec();
         ASSERT_FALSE(watchdog) << "the application did not end";
         EXPECT_EQ(code, 0);
