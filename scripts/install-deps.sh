@@ -28,6 +28,7 @@ TEST_PACKAGES=(
     trayer                     # a notification area for the tray tests
     desktop-file-utils         # checks the installed .desktop entry
     python3-mido               # an independent reader of the exported MIDI files
+    clang-14 libclang-rt-14-dev  # libFuzzer and the sanitizers for scripts/fuzz.sh
 )
 # Packages that must be named in one apt-get command: installing
 # librtmidi-dev alone brings in libjack-dev, which a later install of
