@@ -24,6 +24,8 @@ if [ -z "${VELKARO_XVFB_PID:-}" ] || [ -z "${VELKARO_PULSE_PID:-}" ]; then
     exec "$root/scripts/with-desktop.sh" "$0" "$program"
 fi
 
+# shellcheck source=bench/end_program.sh
+. "$root/bench/end_program.sh"
 hz=$(getconf CLK_TCK)
 
 # utime + stime of a process, in clock ticks (fields 14 and 15; the command
@@ -71,20 +73,7 @@ done
 printf '  %-28s %6s %% of one core\n' "total" \
     "$(awk -v t="$total" -v hz="$hz" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", 100 * t / hz / (b - a) }')"
 
-# End it the way a user would: Esc (TERM if that does not work within 10 s).
-if kill -0 "$pid" 2>/dev/null; then
-    xdotool key Escape 2>/dev/null
-    for ((i = 0; i < 100; i++)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "idle_cpu: the program did not end on Esc within 10 s; sending TERM" >&2
-        kill -TERM "$pid" 2>/dev/null
-        failed=1
-    fi
-fi
-wait "$pid"
+end_program idle_cpu "$pid"
 rc=$?
 echo "  program exit code: $rc"
 [ "$rc" -eq 0 ] || failed=1

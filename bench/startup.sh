@@ -29,20 +29,8 @@ ms_since() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) * 1000 }'; 
 kib() { awk -v k="$2" '$1 == k ":" { print $2 }' "/proc/$1/status" 2>/dev/null; }
 median() { sort -n | awk 'NF { v[++n] = $1 } END { if (n == 0) print "-"; else if (n % 2) print v[(n + 1) / 2]; else printf "%.1f\n", (v[n / 2] + v[n / 2 + 1]) / 2 }'; }
 
-# Ends the program with Esc (TERM after 10 s); returns its exit code.
-end_program() {
-    local pid=$1 i
-    xdotool key Escape 2>/dev/null
-    for ((i = 0; i < 100; i++)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "startup: the program did not end on Esc within 10 s; sending TERM" >&2
-        kill -TERM "$pid" 2>/dev/null
-    fi
-    wait "$pid"
-}
+# shellcheck source=bench/end_program.sh
+. "$root/bench/end_program.sh"
 
 log=$(mktemp) || exit 1
 trap 'rm -f "$log"' EXIT
@@ -103,7 +91,7 @@ for ((run = 1; run <= runs; run++)); do
     r0=$(kib "$pid" VmRSS) h0=$(kib "$pid" VmHWM)
     sleep 3
     r3=$(kib "$pid" VmRSS) h3=$(kib "$pid" VmHWM)
-    end_program "$pid"
+    end_program startup "$pid"
     rc=$?
     printf 'startup: run %d: mapped after %s ms; VmRSS %s KiB, 3 s later %s KiB (peak %s KiB); exit code %d\n' \
         "$run" "$mapped" "${r0:-?}" "${r3:-?}" "${h3:-?}" "$rc"

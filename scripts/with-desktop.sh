@@ -81,6 +81,19 @@ trap 'on_signal INT' INT
 trap 'on_signal TERM' TERM
 trap 'on_signal HUP' HUP
 
+# ready PID CMD...: true once CMD succeeds (within 10 s), false as soon as
+# the server PID has ended.
+ready() {
+    local pid=$1 i
+    shift
+    for ((i = 0; i < 100; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
 # --- X server -----------------------------------------------------------
 cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 export XAUTHORITY="$desk/Xauthority"
@@ -108,13 +121,7 @@ fi
 export DISPLAY=":$display"
 xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
 
-ready=0
-for ((i = 0; i < 100; i++)); do
-    if xdpyinfo >/dev/null 2>&1; then ready=1; break; fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ "$ready" != 1 ]; then
+if ! ready "$xvfb_pid" xdpyinfo; then
     sed 's/^/  Xvfb: /' "$desk/xvfb.log" >&2
     die "Xvfb on $DISPLAY does not accept connections"
 fi
@@ -143,13 +150,7 @@ env -u DISPLAY HOME="$desk/pulse-home" \
     >"$desk/pulse.log" 2>&1 </dev/null &
 pulse_pid=$!
 
-ready=0
-for ((i = 0; i < 100; i++)); do
-    if pactl info >/dev/null 2>&1; then ready=1; break; fi
-    kill -0 "$pulse_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ "$ready" != 1 ]; then
+if ! ready "$pulse_pid" pactl info; then
     sed 's/^/  pulseaudio: /' "$desk/pulse.log" >&2
     die "PulseAudio did not start"
 fi

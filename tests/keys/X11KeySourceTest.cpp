@@ -15,6 +15,7 @@
 
 #include "performance/DesktopKeySource.h"
 #include "performance/X11KeySource.h"
+#include "tests/SpinUntil.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -30,21 +31,10 @@ void PrintTo(X11KeySource::Mode mode, std::ostream* os) {
 
 namespace {
 
+using testing::SpinUntil;
+
 constexpr int kKeycodeZ = 52, kKeycodeQ = 24, kLeftShift = 50, kRightShift = 62;
 constexpr int kVkZ = 90, kVkShift = 16;
-
-// Runs the Qt event loop until `done` holds; false after ten seconds.
-bool SpinUntil(const std::function<bool()>& done) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.hasExpired(10000)) return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // Another X client: a window of its own holding the focus, and XTest.
 class OtherClient : public ::testing::Test {

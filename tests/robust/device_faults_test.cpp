@@ -115,18 +115,29 @@ std::vector<uint32_t> MelodyWords(int notes) {
 
 bool HaveFont() { return !DefaultSoundFont().empty(); }
 
+// The machine's outputs behind the tap, opened as at start-up.
+struct Devices {
+    std::unique_ptr<MidiSystem> platform = CreatePlatformMidiSystem();
+    Tap tap{*platform};
+    MidiOutput out{tap};
+    DeviceMenu menu{out};
+
+    bool open() {
+        if (!menu.BuildAndOpenDefault()) return false;
+        menu.FillDeviceNames();
+        return true;
+    }
+};
+
 TEST(RealDeviceFaults, SynthesizerAudioServerGoesAwayMidMelody) {
     if (!HaveFont()) GTEST_SKIP() << "no General MIDI sound font installed";
     test::PulseServer server;
     if (!server.start()) GTEST_SKIP() << "pulseaudio could not be started";
     test::ScopedEnv pulse("PULSE_SERVER", server.address());
     test::ScopedEnv noJack("JACK_DEFAULT_SERVER", "velkaro-no-such-server");
-    auto platform = CreatePlatformMidiSystem();
-    Tap tap(*platform);
-    MidiOutput out(tap);
-    DeviceMenu menu(out);
-    ASSERT_TRUE(menu.BuildAndOpenDefault());
-    menu.FillDeviceNames();
+    Devices d;
+    ASSERT_TRUE(d.open());
+    auto& [platform, tap, out, menu] = d;
 
     Player player(out);
     player.Play(12, [&] { server.stop(); });
@@ -173,12 +184,9 @@ protected:
 TEST_F(ExternalPortFaults, PortVanishesMidMelodyAndOpensAgainWhenBack) {
     auto sink = std::make_unique<test::MidiSink>(jack_->name(), "velkaro-keys");
     ASSERT_TRUE(sink->ok());
-    auto platform = CreatePlatformMidiSystem();
-    Tap tap(*platform);
-    MidiOutput out(tap);
-    DeviceMenu menu(out);
-    ASSERT_TRUE(menu.BuildAndOpenDefault());
-    menu.FillDeviceNames();
+    Devices d;
+    ASSERT_TRUE(d.open());
+    auto& [platform, tap, out, menu] = d;
     ASSERT_EQ(menu.items().size(), 3u);
     ASSERT_TRUE(menu.Switch(2, 0));  // the port
     tap.words.clear();
@@ -200,12 +208,9 @@ TEST_F(ExternalPortFaults, PortVanishesMidMelodyAndOpensAgainWhenBack) {
 TEST_F(ExternalPortFaults, JackServerStopsMidMelodyAndTheSynthesizerTakesOver) {
     test::MidiSink sink(jack_->name(), "velkaro-keys");
     ASSERT_TRUE(sink.ok());
-    auto platform = CreatePlatformMidiSystem();
-    Tap tap(*platform);
-    MidiOutput out(tap);
-    DeviceMenu menu(out);
-    ASSERT_TRUE(menu.BuildAndOpenDefault());
-    menu.FillDeviceNames();
+    Devices d;
+    ASSERT_TRUE(d.open());
+    auto& [platform, tap, out, menu] = d;
     ASSERT_TRUE(menu.Switch(2, 0));
     tap.words.clear();
 

@@ -1,12 +1,8 @@
 #pragma once
 // A private JACK server on the dummy backend (no sound hardware needed), and
 // a client with MIDI input ports that records what arrives.
-#include <fcntl.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,7 +11,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "tests/synth/ChildProcess.h"
 
 namespace velkaro::test {
 
@@ -33,40 +32,16 @@ public:
     bool start() {
         std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-d", "dummy",
                                          "-r", "48000", "-p", "256"};
-        const char* path = std::getenv("PATH");
-        std::vector<std::string> env = {"JACK_NO_AUDIO_RESERVATION=1",
-                                        std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
+        std::vector<std::string> env = {"JACK_NO_AUDIO_RESERVATION=1", PathVariable()};
         if (const char* home = std::getenv("HOME")) env.push_back(std::string("HOME=") + home);
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        const pid_t pid = fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // dies with the test that started it
-            const int null = open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                dup2(null, 0);
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            execvpe(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        pid_ = pid;
+        pid_ = StartQuietChild(std::move(args), std::move(env));
+        if (pid_ < 0) return false;
         // Wait for the server's socket before connecting: a client that
         // fails to connect leaves libjack unable to connect later on.
         const std::string socket =
             "/dev/shm/jack_" + name_ + "_" + std::to_string(getuid()) + "_0";
         for (int i = 0; i < 500 && access(socket.c_str(), F_OK) != 0; ++i) {
-            int st = 0;
-            if (waitpid(pid_, &st, WNOHANG) == pid_) {
-                pid_ = -1;
-                return false;
-            }
+            if (ChildEnded(pid_)) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -83,7 +58,7 @@ public:
     // for its clients.
     void stop() {
         if (pid_ <= 0) return;
-        terminate();
+        EndChild(pid_);
         const std::string mark = "_" + name_ + "_";
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
@@ -94,21 +69,6 @@ public:
     }
 
 private:
-    void terminate() {
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 250; ++i) {
-            int st = 0;
-            if (waitpid(pid_, &st, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
     static inline int made_ = 0;
     std::string name_;
     pid_t pid_ = -1;

@@ -1,12 +1,8 @@
 #pragma once
 // A private PulseAudio daemon with a null sink, for tests that need an audio
 // server they may also stop and start again.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,7 +11,10 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "tests/synth/ChildProcess.h"
 
 namespace velkaro::test {
 
@@ -54,37 +53,14 @@ public:
                                          "--high-priority=no", "--log-target=stderr", "--log-level=error",
                                          "-L", std::string("module-null-sink sink_name=") + kSink,
                                          "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket()};
-        const char* path = std::getenv("PATH");
         std::vector<std::string> env = {"HOME=" + dir_ + "/home", "XDG_RUNTIME_DIR=" + dir_ + "/runtime",
                                         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/no-bus",
-                                        std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        const pid_t pid = fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // dies with the test that started it
-            const int null = open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                dup2(null, 0);
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            execvpe(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        pid_ = pid;
+                                        PathVariable()};
+        pid_ = StartQuietChild(std::move(args), std::move(env));
+        if (pid_ < 0) return false;
         for (int i = 0; i < 500; ++i) {
             if (accepts()) return true;
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return false;
-            }
+            if (ChildEnded(pid_)) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         stop();
@@ -92,21 +68,7 @@ public:
     }
 
     // Ends the daemon (TERM, then KILL) and reaps it.
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 250; ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    void stop() { EndChild(pid_); }
 
 private:
     bool accepts() const {

@@ -73,29 +73,22 @@ TEST_F(ExternalPorts, PortsAreOpenedByNameWhenOthersComeAndGo) {
     EXPECT_EQ(system->open(1), nullptr);  // gone
 }
 
+// The port's client goes away, or the whole server stops, while the port is
+// open: what is sent is swallowed, and the port is gone for the next open.
 TEST_F(ExternalPorts, PortThatVanishesWhileOpenSwallowsWhatIsSent) {
-    MidiSink keys(server(), "velkaro-keys");
-    ASSERT_TRUE(keys.ok());
-    auto system = CreatePlatformMidiSystem();
-    auto port = system->open(1);
-    ASSERT_NE(port, nullptr);
-    keys.close();
-    for (int i = 0; i < 100; ++i) port->sendShort(0x7F3C90);
-    port.reset();
-    EXPECT_EQ(system->open(1), nullptr);
-}
-
-TEST_F(ExternalPorts, ServerThatStopsLeavesOpenPortsHarmless) {
-    MidiSink keys(server(), "velkaro-keys");
-    ASSERT_TRUE(keys.ok());
-    auto system = CreatePlatformMidiSystem();
-    auto port = system->open(1);
-    ASSERT_NE(port, nullptr);
-    keys.close();
-    server_->stop();
-    for (int i = 0; i < 100; ++i) port->sendShort(0x7F3C90);
-    port.reset();
-    EXPECT_EQ(system->open(1), nullptr);
+    for (bool serverStops : {false, true}) {
+        SCOPED_TRACE(serverStops ? "server stops" : "port's client goes");
+        MidiSink keys(server(), "velkaro-keys");
+        ASSERT_TRUE(keys.ok());
+        auto system = CreatePlatformMidiSystem();
+        auto port = system->open(1);
+        ASSERT_NE(port, nullptr);
+        keys.close();
+        if (serverStops) server_->stop();
+        for (int i = 0; i < 100; ++i) port->sendShort(0x7F3C90);
+        port.reset();
+        EXPECT_EQ(system->open(1), nullptr);
+    }
 }
 
 TEST_F(ExternalPorts, SynthesizerOnJackSurvivesTheServerStopping) {

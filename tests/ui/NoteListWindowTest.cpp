@@ -98,42 +98,6 @@ private:
     QMetaObject::Connection connection_;
 };
 
-// Answers every question box with a chosen button and records how it asked.
-class QuestionAnswerer {
-public:
-    struct Box {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButton defaultButton;
-        QStringList buttons;  // captions without their "&"
-    };
-
-    explicit QuestionAnswerer(QMessageBox::StandardButton answer) : answer_(answer) {
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
-    std::vector<Box> boxes;
-
-private:
-    void poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        Box b{box->windowTitle(), box->text(), box->icon(), QMessageBox::NoButton, {}};
-        if (auto* def = box->defaultButton()) b.defaultButton = box->standardButton(def);
-        for (QAbstractButton* button : box->buttons()) b.buttons << button->text().remove(QLatin1Char('&'));
-        b.buttons.sort();
-        boxes.push_back(b);
-        if (QAbstractButton* button = box->button(answer_))
-            button->click();
-        else
-            box->reject();
-    }
-    QMessageBox::StandardButton answer_;
-    QTimer timer_;
-};
-
 // The window, shown and active, with its note list filled; time passes
 // while its waits sleep.
 struct ListFixture : FormFixture {
@@ -448,7 +412,7 @@ TEST(NoteListEditing, AfterClearApplyAndInsertFailUntilDeleteOnTheEmptyList) {
     ASSERT_TRUE(f.shown);
     f.clickEntry(5);
     {
-        QuestionAnswerer yes(QMessageBox::Yes);
+        MessageBoxCatcher yes(QMessageBox::Yes);
         f.form->N10->trigger();
     }
     ASSERT_TRUE(f.entries().empty());
@@ -502,7 +466,7 @@ TEST(NoteListClear, AsksInRussianWithYesAsDefaultAndClearsOnlyOnYes) {
             ListFixture f({"60(250)", "-1(100)", "62(5)"});
             ASSERT_TRUE(f.shown);
             f.clickEntry(1);
-            QuestionAnswerer answerer(answer);
+            MessageBoxCatcher answerer(answer);
             switch (way) {
                 case ClearWay::N10Item: f.form->N10->trigger(); break;
                 case ClearWay::N16Item: f.form->N16->trigger(); break;
@@ -718,7 +682,7 @@ TEST(NoteListPlay, EditingTheListWhilePlayingDoesNotChangeWhatIsHeard) {
     WaitTimeline& time = f.time;
     time.reset();
     time.at(50, [&] {
-        QuestionAnswerer yes(QMessageBox::Yes);
+        MessageBoxCatcher yes(QMessageBox::Yes);
         f.form->N10->trigger();
     });
     f.dispatch([&] { f.form->N9->trigger(); });

@@ -27,6 +27,7 @@
 #include "app/AboutBox.h"
 #include "app/KeyPanel.h"
 #include "notes/DemoTunes.h"
+#include "tests/SpinUntil.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
@@ -59,21 +60,6 @@ bool HasTray() {
     do {                                                                    \
         if (HasTray()) GTEST_SKIP() << "this desktop has a notification area"; \
     } while (0)
-
-// Runs the event loop as the program does, sleeping between turns (the
-// keyboard loop makes its passes when the event loop is about to sleep),
-// until `done` holds; false after ten seconds.
-bool SpinUntil(const std::function<bool()>& done) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.hasExpired(10000)) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // Which of the two window items the tray menu offers.
 struct TrayItems {

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 #include <vector>
@@ -19,17 +21,19 @@
 
 namespace velkaro::testing {
 
-// Records and closes (with OK) every message box that becomes modal while it
-// lives.
+// Records every message box that becomes modal while it lives and answers
+// it with `answer` (OK unless told; a box without that button is rejected).
 class MessageBoxCatcher {
 public:
     struct Box {
         QString title;
         QString text;
         QMessageBox::Icon icon;
+        QMessageBox::StandardButton defaultButton;
+        QStringList buttons;  // captions without their "&", sorted
     };
 
-    MessageBoxCatcher() {
+    explicit MessageBoxCatcher(QMessageBox::StandardButton answer = QMessageBox::Ok) : answer_(answer) {
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start();
@@ -40,12 +44,17 @@ private:
     void poll() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
-        boxes.push_back({box->windowTitle(), box->text(), box->icon()});
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-            ok->click();
+        Box b{box->windowTitle(), box->text(), box->icon(), QMessageBox::NoButton, {}};
+        if (auto* def = box->defaultButton()) b.defaultButton = box->standardButton(def);
+        for (QAbstractButton* button : box->buttons()) b.buttons << button->text().remove(QLatin1Char('&'));
+        b.buttons.sort();
+        boxes.push_back(b);
+        if (QAbstractButton* button = box->button(answer_))
+            button->click();
         else
             box->reject();
     }
+    QMessageBox::StandardButton answer_;
     QTimer timer_;
 };
 
