@@ -44,7 +44,10 @@ void LoopDriver::RunPassIfIdle() {
     // Only the top-level event loop runs passes: inside a handler (a wait of
     // playback, a modal dialog) the keyboard is not polled.
     auto* app = dynamic_cast<VelkaroApplication*>(QCoreApplication::instance());
-    if (app && app->dispatchDepth() > 0) return;
+    if (app && app->dispatchDepth() > 0) {
+        loop_.NoteOwnUi();
+        return;
+    }
     inPass_ = true;
     RunHandler([this] { loop_.Pass(); });
     inPass_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
@@ -83,7 +84,8 @@ void ConnectHandler(QAction* action, QObject* context, std::function<void()> han
 }
 
 TForm1::TForm1(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clock,
-               KeyStateSource& source, FileDialogs* dialogs, QWidget* parent)
+               KeyStateSource& source, FileDialogs* dialogs, UnsavedNotes* unsaved,
+               QWidget* parent)
     : QMainWindow(parent),
       state_(state),
       keys_(keys),
@@ -100,7 +102,8 @@ TForm1::TForm1(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clo
       editor_(state, notesView_, player_),
       demo_(state, waiter_),
       ownDialogs_(dialogs ? nullptr : CreateQtFileDialogs()),
-      dialogs_(dialogs ? dialogs : ownDialogs_.get()) {
+      dialogs_(dialogs ? dialogs : ownDialogs_.get()),
+      unsaved_(unsaved) {
     InitVelkaroResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velkaro v1.6"));
@@ -127,7 +130,22 @@ TForm1::TForm1(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clo
     BuildKeyMap(keys_, state_.CurrentOctave);
 
     buildTrayIcon();
+    watchUnsaved();
     FormCreate();
+}
+
+void TForm1::watchUnsaved() {
+    restore1->setEnabled(unsaved_ && unsaved_->HasEarlier());
+    if (!unsaved_) return;
+    unsaved_->Attach([this] { return notesView_.All(); });
+    // Every change of the list, whichever command made it.
+    QAbstractItemModel* model = rmbNotes->model();
+    const auto changed = [this] { unsaved_->Changed(); };
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(model, &QAbstractItemModel::dataChanged, this, changed);
 }
 
 void TForm1::buildTrayIcon() {
@@ -135,6 +153,12 @@ void TForm1::buildTrayIcon() {
     // cannot reach it: it then minimizes as usual and the tray items stay out.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         N18->setVisible(false);
+        // The switch of key catching must be within reach on every desktop.
+        AddSeparator(N3, "N39");
+        catch1 = addItem(N3, "catch1", QStringLiteral("Отлавливать нажатые клавиши"), {},
+                         &TForm1::N19Click);
+        catch1->setCheckable(true);
+        catch1->setChecked(state_.CatchKeysOn);
         return;
     }
     TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
@@ -154,6 +178,10 @@ void TForm1::CreateAboutBox() {
 TForm1::~TForm1() {
     // The key source may outlive the window; it must not call into the loop.
     source_.SetChangeCallback({});
+    if (unsaved_) {
+        unsaved_->Flush();
+        unsaved_->Attach({});
+    }
 }
 
 void TForm1::buildControls() {
@@ -303,6 +331,8 @@ void TForm1::buildMenus() {
                    key(Qt::Key_F10), &TForm1::txt3Click);
     txt4 = addItem(N1, "txt4", QStringLiteral("Загрузить ноты из *.txt"), key(Qt::Key_F11),
                    &TForm1::txt4Click);
+    restore1 = addItem(N1, "restore1", QStringLiteral("Восстановить несохранённые ноты"),
+                       key(Qt::Key_F12), &TForm1::restore1Click);
     N23 = AddSeparator(N1, "N23");
     N2 = addItem(N1, "N2", QStringLiteral("&Выход"), key(ctrl | Qt::Key_D), &TForm1::N2Click);
 
@@ -312,6 +342,8 @@ void TForm1::buildMenus() {
     N4->setCheckable(true);
     N15 = addItem(N3, "N15", QStringLiteral("Играть записанное"), key(Qt::Key_F5),
                   &TForm1::N15Click);
+    stop1 = addItem(N3, "stop1", QStringLiteral("Остановить"), key(Qt::Key_F4),
+                    &TForm1::stop1Click);
     N16 = addItem(N3, "N16", QStringLiteral("Очистить записанное"), key(Qt::Key_F6),
                   &TForm1::N16Click);
     N5 = AddSubmenu(nullptr, N3, "N5", QStringLiteral("Играть демо-мелодии"));
@@ -332,6 +364,8 @@ void TForm1::buildMenus() {
     NotesMenu = new QMenu(this);
     NotesMenu->setObjectName(QStringLiteral("NotesMenu"));
     N9 = addItem(NotesMenu, "N9", QStringLiteral("Играть"), key(Qt::Key_F5), &TForm1::N9Click);
+    stop2 = addItem(NotesMenu, "stop2", QStringLiteral("Остановить"), key(Qt::Key_F4),
+                    &TForm1::stop2Click);
     N10 = addItem(NotesMenu, "N10", QStringLiteral("Очистить"), key(Qt::Key_F6),
                   &TForm1::N10Click);
     N11 = addItem(NotesMenu, "N11", QStringLiteral("Удалить текущую"), key(Qt::Key_Delete),
@@ -376,12 +410,13 @@ void TForm1::buildMenus() {
     // The pop-up menu's keys act while the note list has the focus. Where
     // the menu bar has the same key, the bar's item steps back meanwhile
     // (two active items on one key would make Qt fire neither).
-    for (QAction* a : {N9, N10, N11, N12, N26, N27, N28, N29, N30, N31, N32, N13, txt1, txt2}) {
+    for (QAction* a :
+         {N9, stop2, N10, N11, N12, N26, N27, N28, N29, N30, N31, N32, N13, txt1, txt2}) {
         a->setShortcutContext(Qt::WidgetShortcut);
         rmbNotes->addAction(a);
     }
-    sharedKeyItems_ = {N15, N16, mid1, txt3, txt4};
-    menuBarKeyItems_ = {mid1, txt3, txt4, N2, N4, N15, N16, N6, N7, N8};
+    sharedKeyItems_ = {N15, stop1, N16, mid1, txt3, txt4};
+    menuBarKeyItems_ = {mid1, txt3, txt4, restore1, N2, N4, N15, stop1, N16, N6, N7, N8};
     connect(rmbNotes, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         NotesMenu->popup(rmbNotes->viewport()->mapToGlobal(pos));
     });
@@ -505,6 +540,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     RunHandler([&] {
         state_.Running = false;
         if (out_.MidiOutReady) out_.Close();
+        // Unsaved entries stay in the recovery file; a saved or empty list
+        // leaves none.
+        if (unsaved_) unsaved_->Flush();
     });
     event->accept();
     // The main window's close ends the application, also while it is hidden
@@ -583,6 +621,11 @@ void TForm1::InvokeDeleteCurrent() { N11->trigger(); }
 
 void TForm1::RequestClose() { close(); }
 
+bool TForm1::OwnUiHasKeyboard() {
+    return QApplication::activePopupWidget() != nullptr ||
+           QApplication::activeModalWidget() != nullptr;
+}
+
 // --- Items that run another one -------------------------------------------------
 
 void TForm1::mid1Click() { N13Click(); }
@@ -590,6 +633,9 @@ void TForm1::txt3Click() { txt1Click(); }
 void TForm1::txt4Click() { txt2Click(); }
 void TForm1::N15Click() { N9Click(); }
 void TForm1::N16Click() { N10Click(); }
+void TForm1::stop2Click() { stop1Click(); }
+
+void TForm1::stop1Click() { waiter_.Stop(); }
 
 // --- Commands of the note list, the note files, the demo tunes, the tray and
 // the About box; their work comes with those features. --------------------------
@@ -657,11 +703,14 @@ void TForm1::N13Click() {
                                             Utf8(kMidiDefaultSuffix), sveFileName});
     if (!path) return;
     sveFileName = *path;
-    if (auto failure = ExportMidiFile(notesView_.All(), TrackBar2->value(), Instruments->itemIndex(), *path)) {
+    const std::vector<std::string> entries = notesView_.All();
+    if (auto failure = ExportMidiFile(entries, TrackBar2->value(), Instruments->itemIndex(), *path)) {
         QMessageBox box(QMessageBox::Critical, QString::fromStdString(failure->caption),
                         QString::fromStdString(failure->text), QMessageBox::Ok, this);
         box.exec();
+        return;
     }
+    if (unsaved_) unsaved_->Saved(entries);
 }
 
 void TForm1::txt1Click() {
@@ -671,7 +720,9 @@ void TForm1::txt1Click() {
                                             Utf8(kTextDefaultSuffix), sveFileName});
     if (!path) return;
     sveFileName = *path;
-    SaveNoteFile(*path, notesView_.All());
+    const std::vector<std::string> entries = notesView_.All();
+    SaveNoteFile(*path, entries);
+    if (unsaved_) unsaved_->Saved(entries);
 }
 
 void TForm1::txt2Click() {
@@ -680,7 +731,26 @@ void TForm1::txt2Click() {
                                             Utf8(kTextDefaultSuffix), ldFileName});
     if (!path) return;
     ldFileName = *path;
-    notesView_.SetAll(LoadNoteFile(*path));
+    std::vector<std::string> entries = LoadNoteFile(*path);
+    if (unsaved_) unsaved_->Saved(entries);
+    notesView_.SetAll(std::move(entries));
+}
+
+void TForm1::restore1Click() {
+    if (!unsaved_ || !unsaved_->HasEarlier()) return;
+    // A file that is refused leaves the list as it is, without a question.
+    std::vector<std::string> entries = unsaved_->LoadEarlier();
+    if (notesView_.Count() > 0) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Восстановление нот"),
+                        QStringLiteral("Заменить записанные ноты несохранёнными нотами "
+                                       "прошлого запуска?"),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::Yes);
+        if (box.exec() != QMessageBox::Yes) return;
+    }
+    notesView_.SetAll(std::move(entries));
+    unsaved_->EarlierRestored();
+    restore1->setEnabled(unsaved_->HasEarlier());
 }
 
 // --- Tray icon, key catching and the About box ------------------------------
@@ -691,6 +761,7 @@ void TForm1::N18Click() { trayMinimize(); }
 void TForm1::N19Click() {
     state_.CatchKeysOn = !state_.CatchKeysOn;
     N19->setChecked(state_.CatchKeysOn);
+    if (catch1) catch1->setChecked(state_.CatchKeysOn);
 }
 
 void TForm1::trayMinimize() {

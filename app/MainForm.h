@@ -18,6 +18,7 @@
 #include "notes/DemoTunes.h"
 #include "notes/NoteEditing.h"
 #include "notes/Playback.h"
+#include "notes/UnsavedNotes.h"
 #include "performance/KeyMap.h"
 #include "performance/KeyStateSource.h"
 #include "performance/MouseKeys.h"
@@ -59,9 +60,11 @@ public:
     static constexpr int kClientWidth = 691;
     static constexpr int kClientHeight = 348;
 
-    // dialogs: the file dialogs to ask (Qt's own when null).
+    // dialogs: the file dialogs to ask (Qt's own when null). unsaved: where
+    // the list's unsaved entries are kept (nowhere when null).
     TForm1(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clock,
-           KeyStateSource& source, FileDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+           KeyStateSource& source, FileDialogs* dialogs = nullptr,
+           UnsavedNotes* unsaved = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Controls, by the names the handlers use.
@@ -87,8 +90,12 @@ public:
     QMenuBar* MainMenu1 = nullptr;
     QMenu* N1 = nullptr;
     QAction *mid1 = nullptr, *txt3 = nullptr, *txt4 = nullptr, *N23 = nullptr, *N2 = nullptr;
+    QAction* restore1 = nullptr;  // "Восстановить несохранённые ноты" (F12)
     QMenu* N3 = nullptr;
     QAction *N4 = nullptr, *N15 = nullptr, *N16 = nullptr;
+    QAction* stop1 = nullptr;  // "Остановить" (F4)
+    // "Отлавливать нажатые клавиши" in this menu, where no tray carries N19.
+    QAction* catch1 = nullptr;
     QMenu* N5 = nullptr;
     QAction *N6 = nullptr, *N7 = nullptr, *N8 = nullptr, *N14 = nullptr;
     QMenu* N33 = nullptr;
@@ -97,6 +104,7 @@ public:
     // Pop-up menu of the note list.
     QMenu* NotesMenu = nullptr;
     QAction *N9 = nullptr, *N10 = nullptr, *N11 = nullptr, *N12 = nullptr, *N34 = nullptr;
+    QAction* stop2 = nullptr;  // "Остановить" (F4) while the list has the focus
     QMenu* N25 = nullptr;
     QAction *N26 = nullptr, *N27 = nullptr, *N28 = nullptr, *N29 = nullptr, *N30 = nullptr,
             *N31 = nullptr, *N32 = nullptr;
@@ -143,6 +151,7 @@ public:
     void SelectLastEntry() override;
     void InvokeDeleteCurrent() override;
     void RequestClose() override;
+    bool OwnUiHasKeyboard() override;
 
 public slots:
     void FormCreate();
@@ -157,11 +166,14 @@ public slots:
     void mid1Click();
     void txt3Click();
     void txt4Click();
+    void restore1Click();
     void N2Click();
     // Synthesizer menu.
     void N4Click();
     void N15Click();
     void N16Click();
+    void stop1Click();
+    void stop2Click();
     void N6Click();
     void N7Click();
     void N8Click();
@@ -212,6 +224,7 @@ private:
     void setNotesShortcutsActive(bool notesFocused);
     void addRest(int index);
     void buildTrayIcon();
+    void watchUnsaved();
     void trayMinimize();  // the tray icon's Minimize
     void trayRestore();   // the tray icon's Restore
     QAction* addItem(QMenu* menu, const char* name, const QString& caption,
@@ -233,6 +246,7 @@ private:
     DemoTunePlayer demo_;
     std::unique_ptr<FileDialogs> ownDialogs_;
     FileDialogs* dialogs_;
+    UnsavedNotes* unsaved_;
     QString trayHint_;
     bool shownOnce_ = false;
     bool activated_ = false;

@@ -14,6 +14,11 @@ add_library(velkaro_ui STATIC
   app/Startup.cpp
   app/velkaro.qrc
 )
+if(WIN32)
+  target_sources(velkaro_ui PRIVATE app/QuitSignals_win.cpp)
+else()
+  target_sources(velkaro_ui PRIVATE app/QuitSignals_posix.cpp)
+endif()
 target_link_libraries(velkaro_ui PUBLIC velkaro_core velkaro_files Qt6::Widgets)
 target_compile_options(velkaro_ui PRIVATE -Wall -Wextra)
 

@@ -10,9 +10,11 @@
 #include "app/ErrorReport.h"
 #include "app/LoopDriver.h"
 #include "app/MainForm.h"
+#include "app/QuitSignals.h"
 #include "app/Startup.h"
 #include "midi/MidiOutput.h"
 #include "midi/PlatformMidi.h"
+#include "notes/UnsavedNotes.h"
 #include "performance/DesktopKeySource.h"
 #include "performance/KeyMap.h"
 
@@ -45,8 +47,16 @@ int main(int argc, char** argv) {
         SteadyClock clock;
         std::unique_ptr<KeyStateSource> keySource = CreateDesktopKeySource();
 
-        TForm1 Form1(state, keys, out, clock, *keySource);
+        UnsavedNotes unsaved(UnsavedNotes::DefaultFolder(), clock);
+
+        TForm1 Form1(state, keys, out, clock, *keySource, nullptr, &unsaved);
         Form1.CreateAboutBox();
+        // A request to end from the system (or the session) ends the program
+        // as the exit command does, keeping what was not saved.
+        QuitOnSignals(&Form1, [&Form1] { Form1.N2->trigger(); });
+        // The session may end the program without closing its window.
+        QObject::connect(app.get(), &QGuiApplication::commitDataRequest, &Form1,
+                         [&unsaved] { unsaved.Flush(); });
         Form1.show();
         QApplication::exec();
         // The window closed the device on its way out; closing again is

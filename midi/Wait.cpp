@@ -16,13 +16,13 @@ void Waiter::WaitMs(int64_t ms) {
 
 void Waiter::WaitUntil(int64_t deadlineNs) {
     state_.PlaybackBusy = true;
-    while (state_.Running) {
+    while (state_.Running && !stopped_) {
         const int64_t now = clock_.NowNs();
         pump_.ProcessPending();
         // The time read before the dispatch decides, so a long dispatch (a
         // modal dialog) still leaves one more pass.
         if (now >= deadlineNs) break;
-        if (!state_.Running) break;
+        if (!state_.Running || stopped_) break;
         pump_.SleepUntil(deadlineNs);
     }
     state_.PlaybackBusy = false;
@@ -33,6 +33,7 @@ void Waiter::PlayTimedNote(int32_t note, int32_t velocity, int64_t ms) {
 }
 
 void Waiter::PlayTimedNoteUntil(int32_t note, int32_t velocity, int64_t deadlineNs) {
+    if (stopped_) return;
     state_.PlaybackBusy = true;
     out_.SendNote(note, velocity);
     WaitUntil(deadlineNs);

@@ -22,18 +22,43 @@ public:
     // that keep their own time line so lateness does not accumulate).
     void WaitUntil(int64_t deadlineNs);
     // Sounds a note for ms milliseconds and releases it (also when the wait
-    // ends early).
+    // ends early). After a Stop nothing sounds.
     void PlayTimedNote(int32_t note, int32_t velocity, int64_t ms);
     // The same, ending at an absolute deadline.
     void PlayTimedNoteUntil(int32_t note, int32_t velocity, int64_t deadlineNs);
 
     Clock& clock() { return clock_; }
 
+    // A playback (of the list, an entry or a demo tune) holds a Playing for
+    // as long as it runs; plays nested in it hold their own.
+    class Playing {
+    public:
+        explicit Playing(Waiter& waiter) : waiter_(waiter) { ++waiter_.playing_; }
+        ~Playing() {
+            if (--waiter_.playing_ == 0) waiter_.stopped_ = false;
+        }
+        Playing(const Playing&) = delete;
+        Playing& operator=(const Playing&) = delete;
+
+    private:
+        Waiter& waiter_;
+    };
+    // Ends every playback in progress: the wait in progress returns at once
+    // (a sounding note is released), later waits and notes are skipped until
+    // the outermost playback has returned. Does nothing while none plays.
+    void Stop() {
+        if (playing_ > 0) stopped_ = true;
+    }
+    bool Stopped() const { return stopped_; }
+    bool IsPlaying() const { return playing_ > 0; }
+
 private:
     AppState& state_;
     Clock& clock_;
     EventPump& pump_;
     MidiOutput& out_;
+    int playing_ = 0;
+    bool stopped_ = false;
 };
 
 }  // namespace velkaro

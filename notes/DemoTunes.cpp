@@ -89,6 +89,7 @@ const std::array<DemoTune, 3> kTunes = {{
 const DemoTune& GetDemoTune(int number) { return kTunes.at(static_cast<size_t>(number - 1)); }
 
 void DemoTunePlayer::PlayTune(const DemoTune& tune, int32_t baseMs) {
+    const Waiter::Playing playing(waiter_);
     Clock& clock = waiter_.clock();
     // One time line: each step starts where the previous one ended. When a
     // nested play (a click on a list entry) or a dialog held the tune up, it
@@ -96,6 +97,7 @@ void DemoTunePlayer::PlayTune(const DemoTune& tune, int32_t baseMs) {
     constexpr int64_t kHeldUpNs = 20'000'000;
     int64_t onset = clock.NowNs();
     for (const TuneStep& step : tune.steps) {
+        if (waiter_.Stopped()) return;
         const int64_t ms = step.length.Ms(baseMs);
         const int64_t now = clock.NowNs();
         if (now - onset > kHeldUpNs) onset = now;

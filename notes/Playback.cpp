@@ -21,6 +21,7 @@ int64_t ScaledDurationMs(int32_t durationMs, int32_t tempo) {
 
 void MelodyPlayer::PlayMelody(std::string_view text) {
     const std::string copy(text);  // edits of the list do not reach a playback in progress
+    const Waiter::Playing playing(waiter_);
     Clock& clock = waiter_.clock();
     // The time line: each entry starts where the previous one ended. When a
     // nested play or a dialog held the player up, it goes on from now.
@@ -29,6 +30,7 @@ void MelodyPlayer::PlayMelody(std::string_view text) {
     size_t start = 0;
     for (size_t comma = copy.find(','); comma != std::string::npos;
          start = comma + 1, comma = copy.find(',', start)) {
+        if (waiter_.Stopped()) return;
         const ParsedEntry e = ParseNoteEntry(std::string_view(copy).substr(start, comma - start));
         const int64_t ms = ScaledDurationMs(e.duration, state_.FileTempo);
         const int64_t now = clock.NowNs();

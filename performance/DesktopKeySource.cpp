@@ -12,6 +12,10 @@ namespace {
 class AsyncKeySource final : public KeyStateSource {
 public:
     bool Query(int vk) override { return GetAsyncKeyState(vk) != 0; }
+    // The latch is reset by reading it.
+    void Settle() override {
+        for (int vk = 0; vk < 256; ++vk) GetAsyncKeyState(vk);
+    }
 };
 
 }  // namespace

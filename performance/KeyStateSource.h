@@ -12,6 +12,11 @@ public:
     virtual bool Query(int vk) = 0;
     // Brings the state up to date; called once at the start of every pass.
     virtual void Refresh() {}
+    // Takes in every key change made so far (also those still on their way
+    // from the window system) and forgets the presses latched meanwhile:
+    // afterwards Query tells only which keys are down. Used when keys typed
+    // into the program's own dialogs and menus must not play afterwards.
+    virtual void Settle() = 0;
     // Called (on the GUI thread) whenever the key state may have changed, so
     // the owner can schedule a pass. Sources that only change by polling may
     // never call it.

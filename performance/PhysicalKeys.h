@@ -48,6 +48,8 @@ public:
     // True when `vk` is down now or was pressed since the previous Query of
     // it; resets that latch.
     bool Query(int vk);
+    // Forgets every latched press: keys that are up now read as up.
+    void DropLatches() { latched_.fill(0); }
     // True while `vk` is down; leaves the latch alone.
     bool IsDown(int vk) const;
 

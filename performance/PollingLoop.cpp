@@ -23,11 +23,37 @@ bool PollingLoop::Start() {
     return state_.Running;
 }
 
+void PollingLoop::NoteOwnUi() {
+    if (host_.OwnUiHasKeyboard()) ownUiHadKeys_ = true;
+}
+
+bool PollingLoop::Escape(bool ownUi) {
+    if (ownUi) {
+        ownUiHadKeys_ = true;
+    } else if (ownUiHadKeys_) {
+        // A dialog or menu of ours has just let go of the keyboard. The
+        // presses typed there stay there: only keys still held count from
+        // now on, as new presses; Esc not even then, since it is what
+        // closed the dialog or menu.
+        ownUiHadKeys_ = false;
+        source_.Settle();
+        escapeTaken_ = source_.Query(kVkEscape);
+    }
+    const bool escape = source_.Query(kVkEscape);
+    if (ownUi) {
+        escapeTaken_ = escapeTaken_ || escape;
+        return false;
+    }
+    if (!escape) escapeTaken_ = false;
+    return escape && !escapeTaken_;
+}
+
 void PollingLoop::Pass() {
     source_.Refresh();
-    if (source_.Query(kVkEscape)) host_.RequestClose();
+    const bool ownUi = host_.OwnUiHasKeyboard();
+    if (Escape(ownUi)) host_.RequestClose();
 
-    const bool blocked = !state_.CatchKeysOn || host_.EditorsFocused();
+    const bool blocked = ownUi || !state_.CatchKeysOn || host_.EditorsFocused();
     for (int vk = 0; vk < kKeyCodes; ++vk) {
         // The query is made for every key, so its "pressed since" latch
         // is consumed even while the keys count as up.

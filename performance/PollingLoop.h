@@ -25,6 +25,9 @@ public:
     virtual void SelectLastEntry() {}        // ItemIndex := count - 1
     virtual void InvokeDeleteCurrent() = 0;  // N11 as if clicked
     virtual void RequestClose() = 0;         // the main window's Close
+    // One of the program's own modal dialogs, message boxes or menus has
+    // the keyboard: what is typed there is theirs.
+    virtual bool OwnUiHasKeyboard() { return false; }
 };
 
 // Lets go of the note a press started: clears cell (a key's KeyStarted or
@@ -45,6 +48,10 @@ public:
     bool Start();
     // One pass (after the window messages have been dispatched).
     void Pass();
+    // Called while no pass can run (a modal dialog runs its own event
+    // loop): notes whether the program's own dialog has the keyboard, so the
+    // next pass forgets what was typed there.
+    void NoteOwnUi();
 
     // The text of an entry: note "(" duration ")".
     static std::string MakeEntry(int32_t note, uint32_t durationMs);
@@ -52,6 +59,7 @@ public:
 private:
     void KeyDown(int vk);
     void KeyUp(int vk);
+    bool Escape(bool ownUi);
 
     AppState& state_;
     KeyStateTable& keys_;
@@ -59,6 +67,11 @@ private:
     KeyStateSource& source_;
     Clock& clock_;
     LoopHost& host_;
+    // Our own dialog or menu has had the keyboard since the last pass.
+    bool ownUiHadKeys_ = false;
+    // Esc went down while our own dialog or menu had the keyboard (it closed
+    // them); it counts again once it has been up.
+    bool escapeTaken_ = false;
 };
 
 }  // namespace velkaro

@@ -28,6 +28,8 @@ public:
     ~WindowKeySource() override;
 
     bool Query(int vk) override;
+    // Key events come through the application's own queue, already read.
+    void Settle() override { latch_.DropLatches(); }
     bool IsDown(int vk) const { return latch_.IsDown(vk); }
 
 protected:

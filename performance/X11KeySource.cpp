@@ -111,6 +111,18 @@ void X11KeySource::Refresh() {
     if (usesRawEvents()) Drain();
 }
 
+void X11KeySource::Settle() {
+    if (usesRawEvents()) {
+        // A key event that reached one of our windows was also sent to this
+        // connection, possibly not yet read: the round trip brings it in.
+        XSync(display_, False);
+        Drain();
+    } else {
+        PollKeymap();
+    }
+    latch_.DropLatches();
+}
+
 bool X11KeySource::Query(int vk) { return latch_.Query(vk); }
 
 }  // namespace velkaro

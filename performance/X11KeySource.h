@@ -42,6 +42,7 @@ public:
 
     bool Query(int vk) override;
     void Refresh() override;
+    void Settle() override;
 
     // True while `vk` is down, as far as the events read so far tell.
     bool IsDown(int vk) const { return latch_.IsDown(vk); }

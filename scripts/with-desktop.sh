@@ -8,8 +8,10 @@
 #   - a PulseAudio daemon of the calling user (root too) whose only sink,
 #     the default one, is the null sink "velkaro_null";
 #   - no session bus (so nothing gets activated behind our back).
-# CMD sees DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR, PULSE_SERVER, PULSE_RUNTIME_PATH,
-# PULSE_CLIENTCONFIG and QT_QPA_PLATFORM=xcb. Afterwards every process CMD left
+#   - a data folder of its own (XDG_DATA_HOME), so the program's unsaved
+#     notes never land among the user's.
+# CMD sees DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR, XDG_DATA_HOME, PULSE_SERVER,
+# PULSE_RUNTIME_PATH, PULSE_CLIENTCONFIG and QT_QPA_PLATFORM=xcb. Afterwards every process CMD left
 # in its process group, the X server and the audio server are ended and the
 # temporary directory is removed. CMD gets no input from a terminal.
 #
@@ -135,6 +137,8 @@ export PULSE_STATE_PATH="$desk/pulse"
 export PULSE_SERVER="unix:$desk/pulse/native"
 export PULSE_CLIENTCONFIG="$desk/pulse/client.conf"
 printf 'autospawn = no\ncookie-file = %s\n' "$desk/pulse/cookie" >"$PULSE_CLIENTCONFIG"
+mkdir -m 700 "$desk/data"
+export XDG_DATA_HOME="$desk/data"
 # No session bus for anything started here: the daemon, the clients and CMD.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$desk/no-session-bus"
 

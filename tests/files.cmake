@@ -15,3 +15,10 @@ add_executable(files_fluidsynth_tests tests/files/fluidsynth_read_test.cpp)
 target_compile_options(files_fluidsynth_tests PRIVATE -Wall -Wextra)
 target_link_libraries(files_fluidsynth_tests PRIVATE velkaro_files PkgConfig::FLUIDSYNTH GTest::gtest_main)
 gtest_discover_tests(files_fluidsynth_tests)
+
+# The recovery file of unsaved notes and its keeper (timers and a worker
+# thread: a QCoreApplication of its own).
+add_executable(unsaved_notes_tests tests/files/unsaved_notes_test.cpp)
+target_compile_options(unsaved_notes_tests PRIVATE -Wall -Wextra)
+target_link_libraries(unsaved_notes_tests PRIVATE velkaro_files GTest::gtest)
+gtest_discover_tests(unsaved_notes_tests)

@@ -15,6 +15,7 @@ add_executable(ui_tests
   tests/ui/NoteListWindowTest.cpp
   tests/ui/FilesWindowTest.cpp
   tests/ui/TrayAboutTest.cpp
+  tests/ui/SafetyNetTest.cpp
 )
 set_target_properties(ui_tests PROPERTIES AUTOMOC ON)
 target_compile_options(ui_tests PRIVATE -Wall -Wextra)

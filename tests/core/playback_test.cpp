@@ -174,5 +174,33 @@ TEST_F(PlayerFixture, NestedPlayHoldsTheOuterOneUpWithoutCompressingTheRest) {
                                                  P{1000, On(64)}, P{1250, Off(64)}));
 }
 
+
+TEST_F(PlayerFixture, StopEndsTheMelodyAndANestedPlayAtOnce) {
+    bool nested = false;
+    pump.onDispatch = [&] {
+        Collect();
+        if (!nested && clock.now - t0 >= 250'000'000) {
+            nested = true;
+            player.PlayMelody("70(500),72(500),");  // a click on an entry during the playback
+        } else if (nested) {
+            waiter.Stop();  // F4 during the nested play
+        }
+    };
+    player.PlayMelody("60(250),62(250),64(250),65(250),");
+    Collect();
+    using P = std::pair<int64_t, uint32_t>;
+    EXPECT_THAT(timeline, ::testing::ElementsAre(P{0, On(60)}, P{250, On(70)}, P{250, Off(70)},
+                                                 P{250, Off(60)}));
+    EXPECT_FALSE(state.PlaybackBusy);
+    EXPECT_FALSE(waiter.Stopped());
+    // The next playback plays from its start.
+    pump.onDispatch = [&] { Collect(); };
+    timeline.clear();
+    t0 = clock.now;
+    player.PlayMelody("60(250),");
+    Collect();
+    EXPECT_THAT(timeline, ::testing::ElementsAre(P{0, On(60)}, P{250, Off(60)}));
+}
+
 }  // namespace
 }  // namespace velkaro

@@ -26,6 +26,7 @@ public:
     std::vector<std::string> entries;
     int selected = -1;
     int deletes = 0, closes = 0, repaints = 0;
+    bool ownUi = false;  // a dialog or menu of the program has the keyboard
 
     bool EditorsFocused() override { return focus == Focus::Editor; }
     bool NotesFocused() override { return focus == Focus::Notes; }
@@ -44,6 +45,7 @@ public:
     }
     void InvokeDeleteCurrent() override { ++deletes; }
     void RequestClose() override { ++closes; }
+    bool OwnUiHasKeyboard() override { return ownUi; }
 };
 
 constexpr int Z = 90, Q = 81, X = 88, LBracket = 219, Comma = 188;
@@ -268,6 +270,71 @@ TEST_F(LoopFixture, HeldTimeWrapsWithTheTickCounter) {
     clock.now = (int64_t{0xFFFFFFFF} - 49) * 1'000'000;  // 50 ms before the wrap
     Hold(Z, 100);
     EXPECT_THAT(host.entries, ElementsAre("60(100)"));
+}
+
+
+// What is typed into the program's own dialogs and menus stays there.
+TEST_F(LoopFixture, KeysTypedIntoOurOwnMenuNeitherSoundNorRecordAfterIt) {
+    state.RecordingOn = true;
+    host.ownUi = true;  // a menu is open: passes go on
+    for (int vk : {Q, Z, int{kVkShift}}) source.Tap(vk);
+    source.Press(X);
+    loop.Pass();
+    source.Tap(kVkEscape);  // closes the menu
+    loop.Pass();
+    EXPECT_THAT(sys.sent, IsEmpty());
+    EXPECT_EQ(host.closes, 0);
+
+    host.ownUi = false;
+    for (int vk : {Q, Z, int{kVkShift}}) source.Tap(vk);  // latched again before the menu closed
+    loop.Pass();
+    // Only the key still held plays, as a new press.
+    EXPECT_EQ(source.settles, 1);
+    EXPECT_THAT(sys.words(), ElementsAre(0x7F3E90u));
+    source.Release(X);
+    clock.AdvanceMs(80);
+    loop.Pass();
+    EXPECT_THAT(host.entries, ElementsAre("62(80)"));
+    EXPECT_EQ(host.closes, 0);
+    // The latch works again for the loop itself.
+    source.Tap(Z);
+    loop.Pass();
+    EXPECT_THAT(sys.words(), ElementsAre(0x7F3E90u, 0x3E90u, 0x7F3C90u));
+}
+
+TEST_F(LoopFixture, AModalDialogSeenBetweenPassesForgetsItsKeysToo) {
+    state.RecordingOn = true;
+    // No pass runs while a modal dialog runs its own event loop; the driver
+    // tells the loop what it saw.
+    host.ownUi = true;
+    for (int vk : {Q, 87, 69, 82, 84, 89}) source.Tap(vk);  // "qwerty"
+    loop.NoteOwnUi();
+    host.ownUi = false;
+    loop.Pass();
+    EXPECT_THAT(sys.sent, IsEmpty());
+    EXPECT_THAT(host.entries, IsEmpty());
+    // Nothing was seen: nothing is forgotten.
+    loop.NoteOwnUi();
+    source.Tap(Z);
+    loop.Pass();
+    EXPECT_THAT(sys.words(), ElementsAre(0x7F3C90u));
+    EXPECT_EQ(source.settles, 1);
+}
+
+TEST_F(LoopFixture, EscThatClosedOurDialogEndsNothingUntilPressedAgain) {
+    host.ownUi = true;
+    source.Press(kVkEscape);
+    loop.NoteOwnUi();
+    host.ownUi = false;
+    // Still held when the dialog has closed.
+    for (int i = 0; i < 3; ++i) loop.Pass();
+    EXPECT_EQ(host.closes, 0);
+    source.Release(kVkEscape);
+    loop.Pass();
+    EXPECT_EQ(host.closes, 0);
+    source.Tap(kVkEscape);  // pressed in the main window or another application
+    loop.Pass();
+    EXPECT_EQ(host.closes, 1);
 }
 
 }  // namespace

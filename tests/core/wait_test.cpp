@@ -83,5 +83,29 @@ TEST_F(WaitFixture, TimedNoteReleasesAlsoWhenTheWaitEndsEarly) {
     EXPECT_FALSE(state.PlaybackBusy);
 }
 
+
+TEST_F(WaitFixture, StopEndsTheWaitAndSkipsLaterNotesUntilThePlaybackReturns) {
+    {
+        const Waiter::Playing playing(waiter);
+        // F4 arrives with the first messages the note's wait dispatches.
+        pump.onDispatch = [&] { waiter.Stop(); };
+        waiter.PlayTimedNote(60, 127, 500);
+        EXPECT_EQ(clock.now, 1'000'000'000);
+        EXPECT_TRUE(waiter.Stopped());
+        waiter.PlayTimedNote(62, 127, 500);  // skipped, not sounded
+        waiter.WaitMs(500);
+        EXPECT_EQ(clock.now, 1'000'000'000);
+        EXPECT_FALSE(state.PlaybackBusy);
+    }
+    EXPECT_FALSE(waiter.Stopped());
+    EXPECT_THAT(sys.words(), ElementsAre(0x7F3C90u, 0x3C90u));
+    pump.onDispatch = nullptr;
+    // The next playback plays normally; a Stop with none playing is nothing.
+    waiter.Stop();
+    const Waiter::Playing playing(waiter);
+    waiter.PlayTimedNote(64, 127, 10);
+    EXPECT_THAT(sys.words(), ElementsAre(0x7F3C90u, 0x3C90u, 0x7F4090u, 0x4090u));
+}
+
 }  // namespace
 }  // namespace velkaro

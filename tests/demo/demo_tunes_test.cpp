@@ -347,6 +347,38 @@ TEST_F(DemoFixture, ClearedRunningRunsTheRestThroughAtOnce) {
     state.Running = true;
 }
 
+TEST_F(DemoFixture, StopSilencesTheTuneAndSkipsTheRest) {
+    for (int number = 1; number <= 3; ++number) {
+        SCOPED_TRACE("tune " + std::to_string(number));
+        Restart();
+        pump.onDispatch = [&] {
+            if (ElapsedMs() >= 2000) waiter.Stop();
+        };
+        Click(player, number);
+        // Stopped at the first dispatch from 2 s on: the note sounding then
+        // is released at once, and no later step sounds.
+        EXPECT_LT(ElapsedMs(), 2500);
+        const std::vector<Event> sent = Sent();
+        const std::vector<Event> whole = ExpectedEvents(
+            GetDemoTune(number), GetDemoTune(number).baseMs, 0, [](int64_t) { return 5; });
+        ASSERT_FALSE(sent.empty());
+        ASSERT_LT(sent.size(), whole.size());
+        // What sounded is the tune's start; a note sounding at the stop is
+        // released right then.
+        for (size_t i = 0; i + 1 < sent.size(); ++i) EXPECT_EQ(sent[i], whole[i]) << i;
+        EXPECT_EQ(sent.back().second, whole[sent.size() - 1].second);
+        EXPECT_LE(sent.back().first, ElapsedMs());
+        EXPECT_FALSE(out.AnySounding());
+        EXPECT_FALSE(state.PlaybackBusy);
+        EXPECT_FALSE(waiter.Stopped());
+    }
+    // The next F2 plays the whole tune from its start.
+    pump.onDispatch = nullptr;
+    Restart();
+    Click(player, 2);
+    EXPECT_EQ(ElapsedMs(), 13907);
+}
+
 TEST_F(DemoFixture, LateWakeUpsDoNotAddUp) {
     // Every sleep overshoots by 0.3 to 0.9 ms; each onset must still lie within
     // 1 ms of the sum of the step lengths before it.

@@ -86,6 +86,11 @@ public:
         latched.erase(vk);
         return r;
     }
+    int settles = 0;
+    void Settle() override {
+        ++settles;
+        latched.clear();
+    }
 };
 
 }  // namespace velkaro::testing

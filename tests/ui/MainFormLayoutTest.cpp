@@ -162,11 +162,13 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         {"mid1", "N1", "Сохранить записанные ноты в *.mid", "F9", false, false, true},
         {"txt3", "N1", "Сохранить записанные ноты в *.txt", "F10", false, false, true},
         {"txt4", "N1", "Загрузить ноты из *.txt", "F11", false, false, true},
+        {"restore1", "N1", "Восстановить несохранённые ноты", "F12", false, false, true},
         {"N23", "N1", "", "", false, false, true},
         {"N2", "N1", "&Выход", "Ctrl+D", false, false, true},
         {"N3", "MainMenu1", "Синтезатор", "", false, false, true},
         {"N4", "N3", "З&апоминать ноты", "Ctrl+A", true, false, true},
         {"N15", "N3", "Играть записанное", "F5", false, false, true},
+        {"stop1", "N3", "Остановить", "F4", false, false, true},
         {"N16", "N3", "Очистить записанное", "F6", false, false, true},
         {"N5", "N3", "Играть демо-мелодии", "", false, false, true},
         {"N6", "N5", "Кукарача", "F1", false, false, true},
@@ -177,6 +179,7 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         {"N21", "MainMenu1", "Справка", "", false, false, true},
         {"N22", "N21", "О программе", "", false, false, true},
         {"N9", "NotesMenu", "Играть", "F5", false, false, true},
+        {"stop2", "NotesMenu", "Остановить", "F4", false, false, true},
         {"N10", "NotesMenu", "Очистить", "F6", false, false, true},
         {"N11", "NotesMenu", "Удалить текущую", "Del", false, false, true},
         {"N12", "NotesMenu", "Добавить в текущую позицию", "Ins", false, false, true},
@@ -216,6 +219,11 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         // Without a notification area the window is not offered to hide there.
         const bool visible = std::string(row.name) == "N18" ? f.form->trayAvailable() : row.visible;
         EXPECT_EQ(a->isVisible(), visible);
+    }
+    // Without a notification area the synthesizer menu carries key catching.
+    if (!f.form->trayAvailable()) {
+        expectedOrder["N3"].push_back("N39");
+        expectedOrder["N3"].push_back("catch1");
     }
     for (const auto& [menuName, names] : expectedOrder) {
         SCOPED_TRACE(menuName);

@@ -476,37 +476,6 @@ TEST(AboutBox, EscapeWhileItIsInFrontEndsTheProgram) {
 
 // --- Demo tunes from the keyboard -----------------------------------------------------
 
-// Moves the fake clock on by 1 ms each time the event loop turns and notes
-// when each word reached the output.
-class ClockTicker {
-public:
-    struct Stamped {
-        int64_t ms;
-        uint32_t word;
-        bool operator==(const Stamped&) const = default;
-    };
-    explicit ClockTicker(FormFixture& f) : f_(f) {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            Collect();
-            if (onTick) onTick(f_.clock.now / 1'000'000);
-            f_.clock.AdvanceMs(1);
-        });
-        timer_.start();
-    }
-    void Collect() {
-        for (; seen_ < f_.midi.sent.size(); ++seen_)
-            words.push_back({f_.clock.now / 1'000'000, f_.midi.sent[seen_].word});
-    }
-    std::vector<Stamped> words;
-    std::function<void(int64_t ms)> onTick;
-
-private:
-    FormFixture& f_;
-    QTimer timer_;
-    size_t seen_ = 0;
-};
-
 struct DemoKeyRow {
     Qt::Key key;
     int tune;

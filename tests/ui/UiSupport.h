@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -89,10 +91,11 @@ struct FormFixture {
     FakeClock clock;
     FakeKeySource source;
     FakeFileDialogs dialogs;
+    UnsavedNotes* unsaved = nullptr;  // where the window keeps unsaved notes, if set
     std::unique_ptr<TForm1> form;
 
     TForm1& make() {
-        form = std::make_unique<TForm1>(state, keys, out, clock, source, &dialogs);
+        form = std::make_unique<TForm1>(state, keys, out, clock, source, &dialogs, unsaved);
         return *form;
     }
     // Shows the window and waits until the keyboard loop runs.
@@ -104,6 +107,37 @@ struct FormFixture {
     void pass() { form->loopDriver().RunPassIfIdle(); }
 
     ~FormFixture() { form.reset(); }
+};
+
+// Moves the fake clock on by 1 ms each time the event loop turns and notes
+// when each word reached the output.
+class ClockTicker {
+public:
+    struct Stamped {
+        int64_t ms;
+        uint32_t word;
+        bool operator==(const Stamped&) const = default;
+    };
+    explicit ClockTicker(FormFixture& f) : f_(f) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            Collect();
+            if (onTick) onTick(f_.clock.now / 1'000'000);
+            f_.clock.AdvanceMs(1);
+        });
+        timer_.start();
+    }
+    void Collect() {
+        for (; seen_ < f_.midi.sent.size(); ++seen_)
+            words.push_back({f_.clock.now / 1'000'000, f_.midi.sent[seen_].word});
+    }
+    std::vector<Stamped> words;
+    std::function<void(int64_t ms)> onTick;
+
+private:
+    FormFixture& f_;
+    QTimer timer_;
+    size_t seen_ = 0;
 };
 
 }  // namespace velkaro::testing

@@ -1,0 +1,234 @@
+// The recovery file of unsaved notes: its bytes, what is refused, and the
+// keeper that writes it while the program runs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <sys/wait.h>
+
+#include "app/CommandError.h"
+#include "midi/Clock.h"
+#include "notes/TextFiles.h"
+#include "notes/UnsavedNotes.h"
+#include "tests/SpinUntil.h"
+#include "tests/files/FilesTestSupport.h"
+
+namespace velkaro {
+namespace {
+
+using namespace velkaro::testing;
+using Lines = std::vector<std::string>;
+
+std::string Message(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const CommandError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+// --- The bytes -------------------------------------------------------------
+
+TEST(RecoveryFileText, HeaderThenTheEntriesAsInANoteFile) {
+    EXPECT_EQ(RecoveryFileText({"60(250)", "-1(125)"}),
+              "Velkaro unsaved notes 1 18 76123754b9ce423c\r\n60(250)\r\n-1(125)\r\n");
+    // Any bytes an entry may hold come back as they were.
+    const Lines odd = {"", " 60(250)", "\xff\xfe(1)", "Ноты(5)", std::string(kMaxNoteLineBytes, 'x'),
+                       "61(2147483647)"};
+    EXPECT_EQ(ParseRecoveryFile(RecoveryFileText(odd), "f"), odd);
+    EXPECT_EQ(ParseRecoveryFile(RecoveryFileText({}), "f"), Lines{});
+}
+
+TEST(RecoveryFileText, DamagedOrTooLargeFilesAreRefusedWithTheirName) {
+    const std::string good = RecoveryFileText({"60(250)", "62(125)"});
+    std::string altered = good;
+    altered[altered.size() - 5] = '3';
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"empty", "", "это не файл несохранённых нот"},
+        {"a note file", "60(250)\r\n", "это не файл несохранённых нот"},
+        {"cut short", good.substr(0, good.size() - 1), "повреждён"},
+        {"one more line", good + "64(1)\r\n", "повреждён"},
+        {"altered", altered, "повреждён"},
+        {"a line too long", RecoveryFileText({std::string(kMaxNoteLineBytes + 1, 'x')}),
+         "строка длиннее"},
+        {"too large", RecoveryFileText({std::string(kMaxNoteFileBytes + 1, '\n')}), "больше 32 МБ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string message = Message([&] { ParseRecoveryFile(c.bytes, "/x/unsaved-1.txt"); });
+        EXPECT_NE(message.find("/x/unsaved-1.txt не загружен"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << message;
+        EXPECT_NE(message.find("оставлен на месте"), std::string::npos) << message;
+    }
+    // A zero byte, even under a matching header.
+    const std::string zero = RecoveryFileText({std::string("60(2\0\x30)", 7)});
+    EXPECT_NE(Message([&] { ParseRecoveryFile(zero, "f"); }).find("нулевой байт"), std::string::npos);
+}
+
+// --- The keeper --------------------------------------------------------------
+
+struct KeeperFixture : ::testing::Test {
+    QTemporaryDir dir;
+    SteadyClock clock;
+    Lines list;
+    QString folder() const { return dir.filePath(QStringLiteral("unsaved")); }
+    std::unique_ptr<UnsavedNotes> Keeper() {
+        auto k = std::make_unique<UnsavedNotes>(folder(), clock);
+        k->Attach([this] { return list; });
+        return k;
+    }
+    static void Spin(int ms) {
+        QElapsedTimer t;
+        t.start();
+        SpinUntil([&] { return t.hasExpired(ms); });
+    }
+};
+
+TEST_F(KeeperFixture, FollowsTheListAtMostOnceASecondAndKeepsItsBytes) {
+    auto keeper = Keeper();
+    EXPECT_FALSE(keeper->HasEarlier());
+    EXPECT_FALSE(QFileInfo::exists(keeper->file()));
+    // Recording: a note every 20 ms for 1.5 s.
+    QElapsedTimer t;
+    t.start();
+    int notes = 0;
+    while (!t.hasExpired(1500)) {
+        list.push_back(std::to_string(48 + notes % 36) + "(" + std::to_string(notes) + ")");
+        ++notes;
+        keeper->Changed();
+        Spin(20);
+    }
+    EXPECT_GE(notes, 40);
+    EXPECT_LE(keeper->operations(), 2);  // at once, then a second later
+    EXPECT_TRUE(SpinUntil([&] { return keeper->operations() == 3; }));
+    EXPECT_EQ(ReadAll(keeper->file()), RecoveryFileText(list));
+    EXPECT_FALSE(keeper->failed());
+    // Only the file and its lock are in the folder: no temporary left over.
+    EXPECT_EQ(Entries(folder()).size(), 2);
+}
+
+TEST_F(KeeperFixture, ASavedOrEmptyListLeavesNoFile) {
+    auto keeper = Keeper();
+    list = {"60(250)", "\xff(1)"};
+    keeper->Changed();
+    keeper->Flush();
+    ASSERT_EQ(ReadAll(keeper->file()), RecoveryFileText(list));
+    keeper->Saved(list);  // F10, F9 or F11
+    keeper->Flush();
+    EXPECT_FALSE(QFileInfo::exists(keeper->file()));
+    list.push_back("62(5)");  // unsaved again
+    keeper->Changed();
+    keeper->Flush();
+    EXPECT_EQ(ReadAll(keeper->file()), RecoveryFileText(list));
+    list.clear();  // F6
+    keeper->Changed();
+    keeper->Flush();
+    EXPECT_FALSE(QFileInfo::exists(keeper->file()));
+}
+
+TEST_F(KeeperFixture, ALaterRunFindsWhatAnEndedRunLeftAndTakesItOver) {
+    list = {"60(250)", "-1(125)", "62(500)"};
+    const Lines melody = list;
+    QString left;
+    {
+        auto first = Keeper();
+        first->Changed();
+        first->Flush();
+        left = first->file();
+        // While the first run goes on, a second one does not offer its file.
+        auto beside = std::make_unique<UnsavedNotes>(folder(), clock);
+        EXPECT_FALSE(beside->HasEarlier());
+    }  // the first run ends with the entries unsaved
+    ASSERT_TRUE(QFileInfo::exists(left));
+
+    list.clear();
+    auto next = Keeper();
+    ASSERT_TRUE(next->HasEarlier());
+    EXPECT_EQ(next->earlier().front(), QFileInfo(left).absoluteFilePath());
+    EXPECT_EQ(next->LoadEarlier(), melody);
+    list = melody;  // the window puts them in the list
+    next->EarlierRestored();
+    EXPECT_FALSE(next->HasEarlier());
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_EQ(ReadAll(next->file()), RecoveryFileText(melody));
+}
+
+TEST_F(KeeperFixture, ARunThatWasKilledLeavesAFileThatIsOffered) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QString file = QDir(folder()).filePath(QStringLiteral("unsaved-20260101-000000-000-1.txt"));
+    WriteAll(file, RecoveryFileText({"60(250)"}));
+    // Its lock names a process that is gone.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    WriteAll(QDir(folder()).filePath(QStringLiteral("unsaved-20260101-000000-000-1.lock")),
+             std::to_string(gone) + "\nvelkaro\n" + QSysInfo::machineHostName().toStdString() + "\n");
+    auto keeper = Keeper();
+    ASSERT_TRUE(keeper->HasEarlier());
+    EXPECT_EQ(keeper->LoadEarlier(), Lines{"60(250)"});
+}
+
+TEST_F(KeeperFixture, ADamagedEarlierFileIsRefusedAndLeftInPlace) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QString file = QDir(folder()).filePath(QStringLiteral("unsaved-20260101-000000-000-1.txt"));
+    const std::string bytes = RecoveryFileText({"60(250)", "62(250)"}).substr(0, 50);
+    WriteAll(file, bytes);
+    auto keeper = Keeper();
+    ASSERT_TRUE(keeper->HasEarlier());
+    const std::string message = Message([&] { keeper->LoadEarlier(); });
+    EXPECT_NE(message.find("повреждён"), std::string::npos) << message;
+    EXPECT_EQ(ReadAll(file), bytes);
+    EXPECT_TRUE(keeper->HasEarlier());
+}
+
+TEST_F(KeeperFixture, AFolderThatCannotBeWrittenIsReportedOnceAndChangesNothingElse) {
+    // A regular file where the folder should be.
+    WriteAll(folder(), "not a folder");
+    // Standard error into a file for the while.
+    fflush(stderr);
+    const int saved = dup(2);
+    const QString errFile = dir.filePath(QStringLiteral("stderr"));
+    FILE* err = fopen(errFile.toLocal8Bit().constData(), "w");
+    ASSERT_NE(err, nullptr);
+    dup2(fileno(err), 2);
+    {
+        auto keeper = Keeper();
+        for (int i = 0; i < 3; ++i) {
+            list.push_back("60(1)");
+            keeper->Changed();
+            keeper->Flush();
+        }
+        EXPECT_TRUE(keeper->failed());
+        EXPECT_FALSE(keeper->HasEarlier());
+    }
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    fclose(err);
+    const std::string text = ReadAll(errFile);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("velkaro: unsaved notes are not kept in"), std::string::npos) << text;
+    EXPECT_EQ(ReadAll(folder()), "not a folder");
+}
+
+}  // namespace
+}  // namespace velkaro
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,294 @@
+// Safe to leave running: the unsaved notes kept and offered back (F12), the
+// Stop command (F4), our own menus keeping the keys typed into them, and
+// key catching within reach without a tray.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/KeyPanel.h"
+#include "notes/DemoTunes.h"
+#include "notes/TextFiles.h"
+#include "notes/UnsavedNotes.h"
+#include "tests/files/FilesTestSupport.h"
+#include "tests/ui/UiSupport.h"
+
+namespace velkaro::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+constexpr int kVkZ = 90, kVkX = 88, kVkQ = 81, kVkEsc = 27;
+constexpr uint32_t kZOn = 0x7F3C90u, kZOff = 0x3C90u, kXOn = 0x7F3E90u;
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// --- Stop ------------------------------------------------------------------------
+
+TEST(StopCommand, ItemsCaptionsAndKeys) {
+    FormFixture f;
+    f.make();
+    TForm1& w = *f.form;
+    for (QAction* item : {w.stop1, w.stop2}) {
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), U("Остановить"));
+        EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F4));
+    }
+    // Right after the play items.
+    const auto after = [](QMenu* menu, QAction* item) {
+        const QList<QAction*> items = menu->actions();
+        return items.indexOf(item) - 1 >= 0 ? items[items.indexOf(item) - 1] : nullptr;
+    };
+    EXPECT_EQ(after(w.N3, w.stop1), w.N15);
+    EXPECT_EQ(after(w.NotesMenu, w.stop2), w.N9);
+}
+
+TEST(StopCommand, F4EndsADemoTuneAtOnceAndTheNextOnePlaysFromItsStart) {
+    FormFixture f;
+    f.make();
+    ASSERT_TRUE(f.showActive());
+    f.midi.clear();
+    ClockTicker ticker(f);
+    const int64_t t0 = f.clock.now / 1'000'000;
+    int64_t stoppedAt = -1;
+    ticker.onTick = [&](int64_t ms) {
+        if (stoppedAt >= 0 || ms < t0 + 2000) return;
+        stoppedAt = ms;
+        QTest::keyClick(f.form.get(), Qt::Key_F4);
+    };
+    QTest::keyClick(f.form.get(), Qt::Key_F2);
+    ticker.Collect();
+    ASSERT_GE(stoppedAt, 0);
+    // The note sounding at the press is released at it; nothing follows.
+    ASSERT_FALSE(ticker.words.empty());
+    EXPECT_EQ(ticker.words.back().word & 0xFF00FFu, 0x90u);
+    EXPECT_LE(ticker.words.back().ms, stoppedAt + 1);
+    EXPECT_LT(ticker.words.size(), 2 * 46u);
+    EXPECT_FALSE(f.out.AnySounding());
+    EXPECT_FALSE(f.state.PlaybackBusy);
+
+    // F1 then plays its whole tune.
+    ticker.onTick = nullptr;
+    const size_t before = ticker.words.size();
+    const int64_t t1 = f.clock.now / 1'000'000;
+    QTest::keyClick(f.form.get(), Qt::Key_F1);
+    ticker.Collect();
+    EXPECT_EQ(ticker.words.size() - before, 2 * 34u);
+    EXPECT_EQ(ticker.words[before].ms, t1);
+    EXPECT_GE(ticker.words.back().ms, t1 + 6900);
+    EXPECT_LE(ticker.words.back().ms, t1 + 6901);
+}
+
+TEST(StopCommand, F4InTheListEndsItsPlaybackAndWithNothingPlayingDoesNothing) {
+    FormFixture f;
+    f.make();
+    ASSERT_TRUE(f.showActive());
+    f.form->notes().SetAll({"60(5000)", "62(5000)", "64(5000)"});
+    f.form->rmbNotes->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.form->rmbNotes->hasFocus(); }, 5000));
+    f.midi.clear();
+    const AppState before = f.state;
+    QTest::keyClick(f.form->rmbNotes, Qt::Key_F4);  // nothing plays
+    EXPECT_TRUE(f.midi.sent.empty());
+    EXPECT_EQ(f.state.PlaybackBusy, before.PlaybackBusy);
+    EXPECT_EQ(f.form->notes().All(), (Lines{"60(5000)", "62(5000)", "64(5000)"}));
+
+    ClockTicker ticker(f);
+    const int64_t t0 = f.clock.now / 1'000'000;
+    bool stopped = false;
+    ticker.onTick = [&](int64_t ms) {
+        if (stopped || ms < t0 + 6000) return;  // in the second entry
+        stopped = true;
+        QTest::keyClick(f.form->rmbNotes, Qt::Key_F4);
+    };
+    QTest::keyClick(f.form->rmbNotes, Qt::Key_F5);
+    ticker.Collect();
+    ASSERT_TRUE(stopped);
+    std::vector<uint32_t> words;
+    for (const auto& w : ticker.words) words.push_back(w.word);
+    EXPECT_EQ(words, (std::vector<uint32_t>{kZOn, kZOff, 0x7F3E90u, 0x3E90u}));
+    EXPECT_LE(ticker.words.back().ms, t0 + 6001);
+    EXPECT_FALSE(f.state.PlaybackBusy);
+}
+
+// --- Key catching without a tray ---------------------------------------------------------
+
+TEST(CatchingWithoutTray, TheSynthesizerMenuCarriesTheSwitch) {
+    FormFixture f;
+    f.make();
+    TForm1& w = *f.form;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_EQ(w.catch1, nullptr);  // the tray menu carries it
+        return;
+    }
+    ASSERT_NE(w.catch1, nullptr);
+    EXPECT_TRUE(w.N3->actions().contains(w.catch1));
+    EXPECT_EQ(w.catch1->text(), U("Отлавливать нажатые клавиши"));
+    EXPECT_TRUE(w.catch1->isCheckable());
+    EXPECT_TRUE(w.catch1->isChecked());
+
+    ASSERT_TRUE(f.showActive());
+    w.catch1->trigger();
+    EXPECT_FALSE(f.state.CatchKeysOn);
+    EXPECT_FALSE(w.catch1->isChecked());
+    EXPECT_FALSE(w.N19->isChecked());
+    f.midi.clear();
+    f.source.Tap(kVkZ);
+    f.pass();
+    EXPECT_TRUE(f.midi.sent.empty());
+    // The mouse still plays.
+    KeyPanel* panel8 = w.findChild<KeyPanel*>("Panel8");
+    QTest::mousePress(panel8, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(f.midi.words(), std::vector<uint32_t>{kZOn});
+    QTest::mouseRelease(panel8, Qt::LeftButton, {}, QPoint(5, 5));
+    f.pass();
+    w.catch1->trigger();
+    EXPECT_TRUE(f.state.CatchKeysOn);
+    EXPECT_TRUE(w.catch1->isChecked());
+    EXPECT_TRUE(w.N19->isChecked());
+}
+
+// --- Our own menus keep their keys ---------------------------------------------------------
+
+TEST(OwnMenus, KeysTypedWhileAMenuIsOpenDoNotPlayOrEndTheProgram) {
+    FormFixture f;
+    f.make();
+    ASSERT_TRUE(f.showActive());
+    f.form->N4->trigger();  // recording on
+    f.midi.clear();
+    f.form->NotesMenu->popup(f.form->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+    f.source.Tap(kVkQ);
+    f.source.Press(kVkX);
+    f.source.Tap(kVkEsc);
+    f.pass();
+    EXPECT_TRUE(f.midi.sent.empty());
+    f.form->NotesMenu->close();
+    f.source.Tap(kVkZ);  // latched before the close was seen
+    f.pass();
+    EXPECT_TRUE(f.state.Running);
+    EXPECT_EQ(f.midi.words(), std::vector<uint32_t>{kXOn});  // still held: a new press
+    f.source.Release(kVkX);
+    f.pass();
+    EXPECT_EQ(f.form->notes().Count(), 1);
+    f.source.Tap(kVkEsc);  // in the main window: the end
+    f.pass();
+    EXPECT_FALSE(f.state.Running);
+}
+
+// --- Unsaved notes ---------------------------------------------------------------------------
+
+struct Unsaved : ::testing::Test {
+    QTemporaryDir dir;
+    SteadyClock clock;
+    QString folder() const { return dir.filePath(QStringLiteral("unsaved")); }
+    QString Earlier(const std::string& bytes) {
+        QDir().mkpath(folder());
+        const QString path = QDir(folder()).filePath(QStringLiteral("unsaved-20260101-000000-000-7.txt"));
+        WriteAll(path, bytes);
+        return path;
+    }
+};
+
+TEST_F(Unsaved, TheFileFollowsEveryChangeAndASaveOrAnEmptyListRemovesIt) {
+    UnsavedNotes keeper(folder(), clock);
+    FormFixture f;
+    f.unsaved = &keeper;
+    f.make();
+    EXPECT_FALSE(f.form->restore1->isEnabled());  // nothing from an earlier run
+    ASSERT_TRUE(f.showActive());
+    const auto kept = [&] {
+        keeper.Flush();
+        return QFileInfo::exists(keeper.file()) ? ReadAll(keeper.file()) : std::string("(none)");
+    };
+    f.form->N4->trigger();
+    f.source.Tap(kVkZ);
+    f.pass();
+    f.pass();
+    EXPECT_EQ(kept(), RecoveryFileText({"60(0)"}));
+    f.form->N27->trigger();  // a rest
+    EXPECT_EQ(kept(), RecoveryFileText({"60(0)", "-1(500)"}));
+    f.form->nte->setText("64");
+    f.form->Button1->click();  // Apply at CurrentEntry 0
+    EXPECT_EQ(kept(), RecoveryFileText({"64(100)", "-1(500)"}));
+
+    // F10 saves the list: nothing is left to lose.
+    f.dialogs.answer = dir.filePath(QStringLiteral("song.txt"));
+    f.form->txt3->trigger();
+    EXPECT_EQ(kept(), "(none)");
+    f.form->N28->trigger();  // changed again after the save
+    EXPECT_EQ(kept(), RecoveryFileText({"64(100)", "-1(500)", "-1(250)"}));
+    {
+        MessageBoxCatcher yes(QMessageBox::Yes);
+        f.form->N10->trigger();  // Clear, confirmed
+    }
+    EXPECT_EQ(kept(), "(none)");
+    f.form->N26->trigger();
+    // The window closes with the entry unsaved: it stays.
+    f.form->close();
+    EXPECT_EQ(ReadAll(keeper.file()), RecoveryFileText({"-1(1000)"}));
+}
+
+TEST_F(Unsaved, F12PutsAnEarlierRunsEntriesInTheListAndTakesItsFileOver) {
+    const Lines melody = {"60(250)", "-1(125)", "\xff(3)"};
+    const QString earlier = Earlier(RecoveryFileText(melody));
+    UnsavedNotes keeper(folder(), clock);
+    FormFixture f;
+    f.unsaved = &keeper;
+    f.make();
+    ASSERT_TRUE(f.form->restore1->isEnabled());
+    EXPECT_EQ(f.form->restore1->text(), U("Восстановить несохранённые ноты"));
+    EXPECT_EQ(f.form->restore1->shortcut(), QKeySequence(Qt::Key_F12));
+    EXPECT_TRUE(f.form->N1->actions().contains(f.form->restore1));
+
+    // A list that is not empty is replaced only when the user agrees.
+    f.form->notes().SetAll({"72(1)"});
+    {
+        MessageBoxCatcher no(QMessageBox::No);
+        f.form->restore1->trigger();
+        ASSERT_EQ(no.boxes.size(), 1u);
+        EXPECT_EQ(no.boxes[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(no.boxes[0].defaultButton, QMessageBox::Yes);
+    }
+    EXPECT_EQ(f.form->notes().All(), Lines{"72(1)"});
+    EXPECT_TRUE(QFileInfo::exists(earlier));
+    {
+        MessageBoxCatcher yes(QMessageBox::Yes);
+        f.form->restore1->trigger();
+        EXPECT_EQ(yes.boxes.size(), 1u);
+    }
+    EXPECT_EQ(f.form->notes().All(), melody);
+    EXPECT_EQ(f.form->notes().Selected(), -1);
+    EXPECT_FALSE(f.state.RecordingOn);  // as it was
+    EXPECT_FALSE(QFileInfo::exists(earlier));
+    EXPECT_FALSE(f.form->restore1->isEnabled());
+    keeper.Flush();
+    EXPECT_EQ(ReadAll(keeper.file()), RecoveryFileText(melody));
+}
+
+TEST_F(Unsaved, ADamagedFileIsRefusedWithAClearMessageAndLeftInPlace) {
+    const std::string bytes = RecoveryFileText({"60(250)", "62(250)"}) + "64(1)\r\n";
+    const QString earlier = Earlier(bytes);
+    UnsavedNotes keeper(folder(), clock);
+    FormFixture f;
+    f.unsaved = &keeper;
+    f.make();
+    MessageBoxCatcher catcher;
+    f.form->restore1->trigger();
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(catcher.boxes[0].text.contains(earlier)) << catcher.boxes[0].text.toStdString();
+    EXPECT_TRUE(catcher.boxes[0].text.contains(U("повреждён")));
+    EXPECT_EQ(f.form->notes().Count(), 0);
+    EXPECT_EQ(ReadAll(earlier), bytes);
+    EXPECT_TRUE(f.form->restore1->isEnabled());
+}
+
+}  // namespace
+}  // namespace velkaro::testing
