@@ -9,6 +9,20 @@ if(NOT WIN32)
     set_tests_properties(ui_tray_with_notification_area PROPERTIES
       SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
   endif()
+  # The desktop-wide keyboard against our own dialogs and menus: XTest types
+  # into them on the run's X server (skipped without one).
+  if(TARGET ui_tests AND TARGET velkaro_keys)
+    add_executable(ui_desktop_keys_tests
+      tests/ui/OwnDialogKeysTest.cpp
+      tests/ui/UiTestMain.cpp
+    )
+    target_compile_options(ui_desktop_keys_tests PRIVATE -Wall -Wextra)
+    target_link_libraries(ui_desktop_keys_tests PRIVATE
+      velkaro_ui velkaro_keys velkaro_fakes Qt6::Test GTest::gtest PkgConfig::XTST PkgConfig::X11LIBS)
+    gtest_discover_tests(ui_desktop_keys_tests
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+  endif()
   if(TARGET velkaro)
     add_test(NAME velkaro_background_key_catching
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/background_catch_test.sh program $<TARGET_FILE:velkaro>)
