@@ -24,6 +24,10 @@ if(NOT WIN32)
       PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
   endif()
   if(TARGET velkaro)
+    add_test(NAME velkaro_unsaved_notes
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/unsaved_notes_test.sh $<TARGET_FILE:velkaro>)
+    set_tests_properties(velkaro_unsaved_notes PROPERTIES
+      SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL TRUE)
     add_test(NAME velkaro_background_key_catching
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/background_catch_test.sh program $<TARGET_FILE:velkaro>)
     set_tests_properties(velkaro_background_key_catching PROPERTIES

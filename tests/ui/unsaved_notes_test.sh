@@ -1,0 +1,148 @@
+#!/bin/bash
+# The real program keeps a recorded melody through the ways it can end:
+#   1. a melody is recorded from the desktop keyboard, then the program is
+#      killed (SIGKILL); its recovery file stays;
+#   2. the next start offers it with F12, and after F12 that run's file holds
+#      the same bytes (the earlier one is gone); SIGTERM ends it with code 0
+#      and the file stays;
+#   3. the next start restores it again; Esc pressed in another client's
+#      window ends it with code 0, and the file stays;
+#   4. the next start restores it, saves it with F10 (the name typed into
+#      the save dialog, whose keys play nothing) and ends with Esc: nothing is
+#      left to restore, and the saved file holds the melody.
+#   unsaved_notes_test.sh VELKARO
+# Runs on a private headless desktop (scripts/with-desktop.sh); without the
+# tools it needs it is skipped (exit code 77).
+set -u
+velkaro=$1
+skip=77
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${VELKARO_UNSAVED_TEST_DESKTOP:-}" != 1 ]; then
+    for tool in Xvfb xauth xdpyinfo pulseaudio pactl xdotool xmessage cmp; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit $skip; }
+    done
+    VELKARO_UNSAVED_TEST_DESKTOP=1 exec "$here/../../scripts/with-desktop.sh" "$0" "$@"
+fi
+
+# On the private desktop.
+work=$(mktemp -d)
+export XDG_DATA_HOME="$work/data"
+folder="$XDG_DATA_HOME/Velkaro/unsaved"
+log="$work/log"
+app_pid=
+other_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+    [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    echo "--- program output"
+    cat "$log"
+    echo "--- recovery folder"
+    ls -la "$folder" 2>&1
+    exit 1
+}
+
+start() {
+    "$velkaro" >>"$log" 2>&1 &
+    app_pid=$!
+    wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Velkaro v1\.6$' | head -n 1)
+    [ -n "$wid" ] || fail "the window did not appear"
+    sleep 1 # the keyboard loop starts right after the window is shown
+    xdotool windowfocus --sync "$wid"
+}
+# Waits for the program's end; its exit code must be 0.
+ended() {
+    local i=0 rc
+    while kill -0 "$app_pid" 2>/dev/null; do
+        i=$((i + 1))
+        [ $i -le 300 ] || fail "the program did not end ($1)"
+        sleep 0.1
+    done
+    wait "$app_pid"
+    rc=$?
+    app_pid=
+    [ "$rc" -eq 0 ] || fail "exit code $rc ($1)"
+}
+files() { ls "$folder"/unsaved-*.txt 2>/dev/null; }
+# Waits until exactly one recovery file is there, other than $1.
+one_file_besides() {
+    local i f
+    for ((i = 0; i < 50; i++)); do
+        f=$(files)
+        if [ "$(printf '%s\n' "$f" | grep -c .)" = 1 ] && [ "$f" != "$1" ]; then
+            echo "$f"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+restore() {
+    xdotool key F12
+    file=$(one_file_besides "$1") || fail "F12 left $(files | tr '\n' ' ') after $1"
+    # Written as soon as the list took the entries.
+    cmp -s "$file" "$work/melody" || fail "restored file differs: $(cat -A "$file")"
+}
+
+# 1. Record, then lose the program.
+start
+xdotool key --clearmodifiers ctrl+a
+for key in z x c v b n m; do
+    xdotool keydown "$key"
+    sleep 0.06
+    xdotool keyup "$key"
+    sleep 0.04
+done
+xdotool keydown Shift_L
+sleep 0.1
+xdotool keyup Shift_L
+sleep 1.5 # at most a second passes before a change is on disk
+file=$(files)
+[ "$(printf '%s\n' "$file" | grep -c .)" = 1 ] || fail "recording left '$file'"
+cp "$file" "$work/melody"
+[ "$(tail -n +2 "$work/melody" | grep -c .)" = 8 ] || fail "recorded $(cat -A "$work/melody")"
+kill -KILL "$app_pid"
+wait "$app_pid" 2>/dev/null
+app_pid=
+[ "$(files)" = "$file" ] || fail "the killed run's file is gone"
+
+# 2. F12 at the next start; SIGTERM keeps the file.
+start
+restore "$file"
+kill -TERM "$app_pid"
+ended SIGTERM
+cmp -s "$file" "$work/melody" || fail "SIGTERM lost the melody"
+
+# 3. Esc from another client's window keeps it too.
+start
+restore "$file"
+xmessage -name velkaro-other "another application" &
+other_pid=$!
+other=$(timeout 30 xdotool search --sync --onlyvisible --name '^velkaro-other$' | head -n 1)
+[ -n "$other" ] || fail "the other window did not appear"
+xdotool windowfocus --sync "$other"
+xdotool key Escape
+ended "Esc in another window"
+kill "$other_pid" 2>/dev/null
+other_pid=
+cmp -s "$file" "$work/melody" || fail "Esc lost the melody"
+
+# 4. Restored and saved with F10: nothing is left to restore.
+start
+restore "$file"
+xdotool key F10
+sleep 1
+xdotool type --delay 30 "$work/song.txt"
+sleep 0.3
+xdotool key Return
+sleep 1
+xdotool key Escape
+ended "Esc after F10"
+[ -z "$(files)" ] || fail "a saved list left $(files)"
+tail -n +2 "$work/melody" | cmp -s - "$work/song.txt" || fail "the saved file differs"
+exit 0
