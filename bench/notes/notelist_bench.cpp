@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,6 +19,7 @@
 #include "app/MainForm.h"
 #include "notes/NoteEditing.h"
 #include "notes/NoteEntry.h"
+#include "notes/UnsavedNotes.h"
 #include "tests/fakes/Fakes.h"
 
 namespace {
@@ -229,6 +231,30 @@ void BM_ReadAll100k(benchmark::State& st) {
     for (auto _ : st) benchmark::DoNotOptimize(w.notes().All());
 }
 
+// The recovery file of a 100,000-entry list brought up to date: the copy of
+// the list taken on the window's thread (arg 0), and that plus the write on
+// the worker, waited for (arg 1: the whole of one write, as at the end).
+void BM_KeepUnsaved100k(benchmark::State& st) {
+    Window& w = TheWindow();
+    w.fill(LongList());
+    QTemporaryDir dir;
+    SteadyClock clock;
+    UnsavedNotes keeper(dir.filePath(QStringLiteral("unsaved")), clock);
+    keeper.Attach([&w] { return w.notes().All(); });
+    const bool wait = st.range(0) != 0;
+    for (auto _ : st) {
+        if (wait) {
+            w.notes().Select(-1);  // a change, so every round writes
+            keeper.Changed();
+            keeper.Flush();
+        } else {
+            benchmark::DoNotOptimize(RecoveryFileText(w.notes().All()));
+        }
+    }
+    keeper.Flush();
+    st.counters["bytes"] = static_cast<double>(RecoveryFileText(LongList()).size());
+}
+
 BENCHMARK(BM_AppendOneTo100k)->Iterations(2000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppendMany)->Args({kLong, 0})->Args({1000, 1})->Args({10000, 1})
     ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
@@ -240,6 +266,7 @@ BENCHMARK(BM_DeleteFrom100k)->Arg(0)->Arg(1)->Arg(2)->Iterations(200)->Repetitio
 BENCHMARK(BM_InsertInto100k)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyIn100k)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClickIn100k)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeepUnsaved100k)->Arg(0)->Arg(1)->Iterations(10)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll100k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

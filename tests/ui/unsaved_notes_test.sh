@@ -7,9 +7,11 @@
 #      and the file stays;
 #   3. the next start restores it again; Esc pressed in another client's
 #      window ends it with code 0, and the file stays;
-#   4. the next start restores it, saves it with F10 (the name typed into
-#      the save dialog, whose keys play nothing) and ends with Esc: nothing is
-#      left to restore, and the saved file holds the melody.
+#   4. the next start restores it; with recording on, "qwerty" typed into
+#      the save dialog (F10) and Esc leave the program running, the null
+#      sink silent and the list as it was; then it saves the list with F10
+#      and ends with Esc: nothing is left to restore, and the saved file holds
+#      the melody.
 #   unsaved_notes_test.sh VELKARO
 # Runs on a private headless desktop (scripts/with-desktop.sh); without the
 # tools it needs it is skipped (exit code 77).
@@ -19,7 +21,7 @@ skip=77
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${VELKARO_UNSAVED_TEST_DESKTOP:-}" != 1 ]; then
-    for tool in Xvfb xauth xdpyinfo pulseaudio pactl xdotool xmessage cmp; do
+    for tool in Xvfb xauth xdpyinfo pulseaudio pactl parec od awk xdotool xmessage cmp; do
         command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit $skip; }
     done
     VELKARO_UNSAVED_TEST_DESKTOP=1 exec "$here/../../scripts/with-desktop.sh" "$0" "$@"
@@ -32,8 +34,10 @@ folder="$XDG_DATA_HOME/Velkaro/unsaved"
 log="$work/log"
 app_pid=
 other_pid=
+rec_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+    [ -n "$rec_pid" ] && kill "$rec_pid" 2>/dev/null
     [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -89,6 +93,18 @@ restore() {
     cmp -s "$file" "$work/melody" || fail "restored file differs: $(cat -A "$file")"
 }
 
+# Everything the null sink plays (16 kHz, mono, 16-bit); the short latency
+# keeps the sink rendering in real time.
+rec="$work/sink.raw"
+parec -d velkaro_null.monitor --raw --format=s16le --channels=1 --rate=16000 \
+    --latency-msec=10 >"$rec" &
+rec_pid=$!
+recorded() { echo $(($(stat -c %s "$rec") / 2 * 2)); }
+peak_since() {
+    tail -c +$(($1 + 1)) "$rec" | od -An -v -td2 -w2 |
+        awk 'BEGIN {m = 0} {v = $1 < 0 ? -$1 : $1; if (v > m) m = v} END {print m}'
+}
+
 # 1. Record, then lose the program.
 start
 xdotool key --clearmodifiers ctrl+a
@@ -132,9 +148,25 @@ kill "$other_pid" 2>/dev/null
 other_pid=
 cmp -s "$file" "$work/melody" || fail "Esc lost the melody"
 
-# 4. Restored and saved with F10: nothing is left to restore.
+# 4. Restored; a name typed into the save dialog and Esc change nothing.
 start
 restore "$file"
+xdotool key --clearmodifiers ctrl+a
+sleep 0.5
+quiet=$(recorded)
+xdotool key F10
+sleep 1
+xdotool type --delay 40 qwerty
+sleep 0.3
+xdotool key Escape
+sleep 1.5
+kill -0 "$app_pid" 2>/dev/null || fail "Esc in the save dialog ended the program"
+peak=$(peak_since "$quiet")
+[ "$peak" -lt 50 ] || fail "keys typed into the save dialog sounded (peak $peak)"
+cmp -s "$file" "$work/melody" || fail "keys typed into the save dialog changed the list"
+# Saved with F10: nothing is left to restore. (Without a window manager the
+# focus does not come back by itself when a dialog closes.)
+xdotool windowfocus --sync "$wid"
 xdotool key F10
 sleep 1
 xdotool type --delay 30 "$work/song.txt"
