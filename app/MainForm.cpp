@@ -179,6 +179,9 @@ TForm1::~TForm1() {
     // The key source may outlive the window; it must not call into the loop.
     source_.SetChangeCallback({});
     if (unsaved_) {
+        // The list box empties itself as it goes; that is no change of the
+        // melody.
+        QObject::disconnect(rmbNotes->model(), nullptr, this, nullptr);
         unsaved_->Flush();
         unsaved_->Attach({});
     }
