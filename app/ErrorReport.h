@@ -1,7 +1,7 @@
 #pragma once
 #include <exception>
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 
 class QString;
 

@@ -2,8 +2,8 @@
 #include <QApplication>
 #include <QObject>
 
-#include "app/AppState.h"
-#include "midi/Clock.h"
+#include "core/AppState.h"
+#include "core/Clock.h"
 #include "performance/PollingLoop.h"
 
 namespace velkaro {

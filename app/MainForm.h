@@ -7,11 +7,11 @@
 #include <functional>
 #include <vector>
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/FileDialogs.h"
 #include "app/LoopDriver.h"
 #include "app/NoteListBox.h"
-#include "midi/Clock.h"
+#include "core/Clock.h"
 #include "midi/DeviceMenu.h"
 #include "midi/MidiOutput.h"
 #include "midi/Wait.h"

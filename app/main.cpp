@@ -6,7 +6,7 @@
 #include <exception>
 #include <memory>
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/ErrorReport.h"
 #include "app/LoopDriver.h"
 #include "app/MainForm.h"

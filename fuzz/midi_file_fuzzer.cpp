@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "fuzz/FuzzSupport.h"
 #include "notes/NoteEntry.h"
 #include "smf/MidiExport.h"

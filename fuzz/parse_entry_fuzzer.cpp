@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "fuzz/FuzzSupport.h"
 #include "notes/NoteEntry.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "fuzz/FuzzSupport.h"
 #include "midi/MidiOutput.h"
 #include "midi/ShortMessage.h"

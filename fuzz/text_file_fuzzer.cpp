@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "fuzz/FuzzSupport.h"
 #include "notes/TextFiles.h"
 

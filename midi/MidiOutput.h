@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "midi/MidiSystem.h"
+#include "midi/ShortMessage.h"
 
 namespace velkaro {
 
@@ -36,7 +37,6 @@ public:
     bool AnySounding() const { return sounding_.any(); }
 
 private:
-    static constexpr bool IsDataByte(int32_t v) { return v >= 0 && v <= 127; }
     void send(uint32_t word);
 
     MidiSystem& system_;

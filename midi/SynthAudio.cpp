@@ -12,15 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/Clock.h"
 #include "midi/JackProbe.h"
 
 namespace velkaro {
 
-int64_t AudioClockNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t AudioClockNs() { return SteadyNowNs(); }
 
 namespace {
 

@@ -4,12 +4,6 @@
 
 namespace velkaro {
 
-int64_t SteadyClock::NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void Waiter::WaitMs(int64_t ms) {
     WaitUntil(clock_.NowNs() + (ms > 0 ? ms : 0) * 1000000);
 }

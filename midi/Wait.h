@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "app/AppState.h"
-#include "midi/Clock.h"
+#include "core/AppState.h"
+#include "core/Clock.h"
 #include "midi/MidiOutput.h"
 
 namespace velkaro {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "midi/TimeLine.h"
+
 namespace velkaro {
 
 int64_t TruncatedProduct(int64_t base, double factor) {
@@ -89,24 +91,14 @@ const std::array<DemoTune, 3> kTunes = {{
 const DemoTune& GetDemoTune(int number) { return kTunes.at(static_cast<size_t>(number - 1)); }
 
 void DemoTunePlayer::PlayTune(const DemoTune& tune, int32_t baseMs) {
-    const Waiter::Playing playing(waiter_);
-    Clock& clock = waiter_.clock();
-    // One time line: each step starts where the previous one ended. When a
-    // nested play (a click on a list entry) or a dialog held the tune up, it
-    // goes on from now.
-    constexpr int64_t kHeldUpNs = 20'000'000;
-    int64_t onset = clock.NowNs();
+    TimeLine line(waiter_);
     for (const TuneStep& step : tune.steps) {
-        if (waiter_.Stopped()) return;
+        if (line.Stopped()) return;
         const int64_t ms = step.length.Ms(baseMs);
-        const int64_t now = clock.NowNs();
-        if (now - onset > kHeldUpNs) onset = now;
-        const int64_t end = onset + (ms > 0 ? ms : 0) * 1'000'000;
         if (step.rest)
-            waiter_.WaitUntil(end);
+            line.Rest(ms);
         else
-            waiter_.PlayTimedNoteUntil(12 * state_.CurrentOctave + step.offset, 127, end);
-        onset = end;
+            line.Note(12 * state_.CurrentOctave + step.offset, 127, ms);
     }
 }
 

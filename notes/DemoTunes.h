@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "midi/Wait.h"
 
 namespace velkaro {

@@ -1,6 +1,6 @@
 #include "notes/NoteEditing.h"
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "notes/NoteEntry.h"
 
 namespace velkaro {

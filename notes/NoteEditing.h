@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "notes/Playback.h"
 
 namespace velkaro {

@@ -1,6 +1,6 @@
 #include "notes/NoteEntry.h"
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 
 namespace velkaro {
 
@@ -77,10 +77,6 @@ ParsedEntry ParseNoteEntry(std::string_view s) {
     const int32_t duration = StrToInt(durationText);
     const int32_t note = StrToInt(noteText);
     return {note, duration};
-}
-
-std::string MakeNoteEntry(int32_t note, int64_t duration) {
-    return std::to_string(note) + "(" + std::to_string(duration) + ")";
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/NoteEntryText.h"  // MakeNoteEntry
+
 namespace velkaro {
 
 // The integer conversion used for entries and edit boxes: leading blanks
@@ -27,9 +29,6 @@ struct ParsedEntry {
 // the text between it and the last character (which is dropped unseen). The
 // duration text is converted first. Fails with the conversion error.
 ParsedEntry ParseNoteEntry(std::string_view entry);
-
-// The entry text the program writes: note "(" duration ")".
-std::string MakeNoteEntry(int32_t note, int64_t duration);
 
 // The list's comma text: entries joined by ","; an entry holding a blank, a
 // control character, a double quote or a comma is quoted with inner quotes

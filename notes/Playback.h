@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "midi/Wait.h"
 
 namespace velkaro {

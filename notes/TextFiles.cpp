@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "smf/FileIO.h"
 
 namespace velkaro {

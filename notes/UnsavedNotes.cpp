@@ -9,7 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "notes/TextFiles.h"
 #include "smf/FileIO.h"
 

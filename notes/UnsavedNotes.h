@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "midi/Clock.h"
+#include "core/Clock.h"
 
 // The safety net of the note list: while the list holds entries that were
 // not saved, they are kept in a recovery file of this run, so a crash, a

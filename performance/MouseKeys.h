@@ -1,6 +1,6 @@
 #pragma once
-#include "app/AppState.h"
-#include "midi/Clock.h"
+#include "core/AppState.h"
+#include "core/Clock.h"
 #include "midi/MidiOutput.h"
 #include "performance/KeyMap.h"
 #include "performance/PollingLoop.h"

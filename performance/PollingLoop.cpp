@@ -1,5 +1,7 @@
 #include "performance/PollingLoop.h"
 
+#include "core/NoteEntryText.h"
+
 namespace velkaro {
 
 void ReleaseStartedNote(KeyStateTable& keys, MidiOutput& out, int32_t& cell) {
@@ -9,10 +11,6 @@ void ReleaseStartedNote(KeyStateTable& keys, MidiOutput& out, int32_t& cell) {
     for (int vk = 0; vk < kKeyCodes; ++vk)
         if (keys.KeyStarted[vk] == note || keys.MouseStarted[vk] == note) return;
     if (out.IsSounding(note)) out.SendNote(note, 0);
-}
-
-std::string PollingLoop::MakeEntry(int32_t note, uint32_t durationMs) {
-    return std::to_string(note) + "(" + std::to_string(durationMs) + ")";
 }
 
 bool PollingLoop::Start() {
@@ -109,7 +107,7 @@ void PollingLoop::KeyUp(int vk) {
         host_.InvokeDeleteCurrent();
         host_.FocusOctaveSlider();
     } else if (state_.RecordingOn) {
-        host_.AppendEntry(MakeEntry(note, keys_.KeyPressTime[vk]));
+        host_.AppendEntry(MakeNoteEntry(note, keys_.KeyPressTime[vk]));
         host_.FocusOctaveSlider();
     }
 }

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/AppState.h"
-#include "midi/Clock.h"
+#include "core/AppState.h"
+#include "core/Clock.h"
 #include "midi/MidiOutput.h"
 #include "performance/KeyMap.h"
 #include "performance/KeyStateSource.h"
@@ -52,9 +52,6 @@ public:
     // loop): notes whether the program's own dialog has the keyboard, so the
     // next pass forgets what was typed there.
     void NoteOwnUi();
-
-    // The text of an entry: note "(" duration ")".
-    static std::string MakeEntry(int32_t note, uint32_t durationMs);
 
 private:
     void KeyDown(int vk);

@@ -64,10 +64,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/LoopDriver.h"
 #include "app/MainForm.h"
-#include "midi/Clock.h"
+#include "core/Clock.h"
 #include "midi/MidiOutput.h"
 #include "midi/PlatformMidi.h"
 #include "notes/DemoTunes.h"

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "notes/NoteEditing.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/fakes/VectorNoteList.h"

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "notes/NoteEntry.h"
 
 namespace velkaro {

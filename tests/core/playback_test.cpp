@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "midi/ShortMessage.h"
 #include "notes/Playback.h"
 #include "tests/fakes/Fakes.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/Clock.h"
+#include "core/Clock.h"
 #include "midi/MidiSystem.h"
 #include "performance/KeyStateSource.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <random>
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "notes/NoteEntry.h"
 #include "notes/Playback.h"
 #include "smf/FileIO.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <random>
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "notes/NoteEntry.h"
 #include "notes/TextFiles.h"
 #include "tests/files/FilesTestSupport.h"

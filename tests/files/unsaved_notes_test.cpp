@@ -14,8 +14,8 @@
 #include <functional>
 #include <sys/wait.h>
 
-#include "app/CommandError.h"
-#include "midi/Clock.h"
+#include "core/CommandError.h"
+#include "core/Clock.h"
 #include "notes/TextFiles.h"
 #include "notes/UnsavedNotes.h"
 #include "tests/SpinUntil.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "midi/DeviceMenu.h"
 #include "midi/FluidSynthOutput.h"
 #include "midi/MidiOutput.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "midi/DeviceMenu.h"
 #include "midi/MidiOutput.h"
 #include "midi/ShortMessage.h"

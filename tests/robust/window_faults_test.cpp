@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "midi/ShortMessage.h"
 #include "notes/TextFiles.h"
 #include "smf/MidiExport.h"

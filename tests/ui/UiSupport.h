@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/FileDialogs.h"
 #include "app/MainForm.h"
 #include "midi/MidiOutput.h"

@@ -12,10 +12,14 @@ public:
     uint32_t TickCount() { return static_cast<uint32_t>(NowNs() / 1000000); }
 };
 
+// The steady clock of the machine, in nanoseconds; safe on any thread (the
+// audio threads stamp their blocks with it).
+int64_t SteadyNowNs();
+
 // steady_clock.
 class SteadyClock final : public Clock {
 public:
-    int64_t NowNs() override;
+    int64_t NowNs() override { return SteadyNowNs(); }
 };
 
 // Dispatches window messages on behalf of the waits.
