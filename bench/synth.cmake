@@ -7,10 +7,6 @@ target_compile_options(bench_synth_audio PRIVATE -Wall -Wextra)
 # From the stop command during a demo tune on the real window until the
 # sound at the audio server turns into the released note's tail; uses the
 # session's PulseAudio server (scripts/with-desktop.sh) and skips without one.
-if(NOT TARGET velkaro_fakes)
-  add_library(velkaro_fakes STATIC tests/fakes/Fakes.cpp)
-  target_link_libraries(velkaro_fakes PUBLIC velkaro_core)
-endif()
 add_executable(bench_stop_latency bench/synth/stop_latency_bench.cpp)
 target_link_libraries(bench_stop_latency PRIVATE velkaro_ui velkaro_midi velkaro_fakes PkgConfig::LIBPULSE)
 target_compile_options(bench_stop_latency PRIVATE -Wall -Wextra)

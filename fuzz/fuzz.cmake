@@ -10,11 +10,6 @@ set(VELKARO_FUZZ_TARGETS parse_entry comma_text equalize text_file playback midi
 if(NOT VELKARO_TESTS AND NOT VELKARO_FUZZ)
   return()
 endif()
-if(NOT TARGET velkaro_fakes)
-  add_library(velkaro_fakes STATIC tests/fakes/Fakes.cpp)
-  target_link_libraries(velkaro_fakes PUBLIC velkaro_core)
-endif()
-
 function(velkaro_fuzz_link target name)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(name STREQUAL "text_file")

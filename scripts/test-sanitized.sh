@@ -18,9 +18,5 @@ export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_ord
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
-# The build runs on the desktop too: test discovery starts the test programs.
-# shellcheck disable=SC2016 # expanded by the inner bash
-scripts/with-desktop.sh bash -c '
-    cmake --build build-asan -j "$1" &&
-    ctest --test-dir build-asan --output-on-failure --no-tests=error --timeout 900 "${@:2}"
-' test "${VELKARO_JOBS:-$(nproc)}" "$@"
+cmake --build build-asan -j "${VELKARO_JOBS:-$(nproc)}"
+scripts/with-desktop.sh ctest --test-dir build-asan --output-on-failure --no-tests=error --timeout 900 "$@"

@@ -1,42 +1,10 @@
 #include "smf/MidiFile.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 namespace velkaro::smf {
 
 namespace {
-
-constexpr uint32_t BigEndian32(uint32_t v) {
-    return std::endian::native == std::endian::little ? SwapBytes32(v) : v;
-}
-constexpr uint16_t BigEndian16(uint16_t v) {
-    return std::endian::native == std::endian::little ? SwapBytes16(v) : v;
-}
-
-// The header chunk and the track chunk header as they lie in the file.
-#pragma pack(push, 1)
-struct HeaderChunk {
-    char type[4];
-    uint32_t length;
-    uint16_t format;
-    uint16_t tracks;
-    uint16_t division;
-};
-struct TrackChunkHeader {
-    char type[4];
-    uint32_t length;
-};
-#pragma pack(pop)
-static_assert(sizeof(HeaderChunk) == 14);
-static_assert(sizeof(TrackChunkHeader) == 8);
-
-template <typename T>
-void AppendRecord(Bytes& out, const T& record) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&record);
-    out.insert(out.end(), p, p + sizeof(T));
-}
 
 void AppendVarLen(Bytes& buffer, uint32_t value) {
     std::array<uint8_t, kVarLenCells> cells{};
@@ -45,6 +13,11 @@ void AppendVarLen(Bytes& buffer, uint32_t value) {
 }
 
 }  // namespace
+
+void AppendBigEndian(Bytes& buffer, uint32_t value, int count) {
+    for (int shift = 8 * (count - 1); shift >= 0; shift -= 8)
+        buffer.push_back(static_cast<uint8_t>(value >> shift));
+}
 
 int EncodeVarLen(uint32_t value, std::array<uint8_t, kVarLenCells>& cells) {
     // Groups of 7 bits, least significant first, then emitted in reverse.
@@ -129,20 +102,17 @@ Bytes MidiFileBuilder::FinishMidiFile() {
         pendingTicks_ = 0;
         finished_ = true;
     }
-    HeaderChunk header;
-    std::memcpy(header.type, "MThd", 4);
-    header.length = BigEndian32(6);
-    header.format = BigEndian16(0);
-    header.tracks = BigEndian16(1);
-    header.division = BigEndian16(static_cast<uint16_t>(division_));
-    TrackChunkHeader trackHeader;
-    std::memcpy(trackHeader.type, "MTrk", 4);
-    trackHeader.length = BigEndian32(static_cast<uint32_t>(track_.size()));
-
     Bytes file;
-    file.reserve(sizeof header + sizeof trackHeader + track_.size());
-    AppendRecord(file, header);
-    AppendRecord(file, trackHeader);
+    file.reserve(14 + 8 + track_.size());
+    // The header chunk: format 0, one track, the division.
+    file.insert(file.end(), {'M', 'T', 'h', 'd'});
+    AppendBigEndian(file, 6, 4);
+    AppendBigEndian(file, 0, 2);
+    AppendBigEndian(file, 1, 2);
+    AppendBigEndian(file, static_cast<uint32_t>(division_), 2);
+    // The track chunk.
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    AppendBigEndian(file, static_cast<uint32_t>(track_.size()), 4);
     file.insert(file.end(), track_.begin(), track_.end());
     return file;
 }

@@ -24,10 +24,9 @@ inline constexpr int kVarLenCells = 5;
 // number of bytes (1 to 5; up to 4 for values up to kMaxVarLen).
 int EncodeVarLen(uint32_t value, std::array<uint8_t, kVarLenCells>& cells);
 
-constexpr uint32_t SwapBytes32(uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
-}
-constexpr uint16_t SwapBytes16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+// Appends the low `count` bytes of value, most significant first, as the
+// file's fixed-size numbers are written.
+void AppendBigEndian(Bytes& buffer, uint32_t value, int count);
 
 // The event writers append one event, delta time first, to a buffer.
 //

@@ -1,6 +1,3 @@
-add_library(velkaro_fakes STATIC tests/fakes/Fakes.cpp)
-target_link_libraries(velkaro_fakes PUBLIC velkaro_core)
-
 add_executable(core_tests
   tests/core/midi_output_test.cpp
   tests/core/wait_test.cpp

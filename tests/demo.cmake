@@ -1,9 +1,4 @@
 # The demo tunes, played on a fake clock.
-if(NOT TARGET velkaro_fakes)
-  add_library(velkaro_fakes STATIC tests/fakes/Fakes.cpp)
-  target_link_libraries(velkaro_fakes PUBLIC velkaro_core)
-endif()
-
 add_executable(demo_tests
   tests/demo/demo_tunes_test.cpp
 )

@@ -1,10 +1,5 @@
 # Robustness: stuck notes, faults of devices and files, and the whole suite
 # under the sanitizers (scripts/test-sanitized.sh).
-if(NOT TARGET velkaro_fakes)
-  add_library(velkaro_fakes STATIC tests/fakes/Fakes.cpp)
-  target_link_libraries(velkaro_fakes PUBLIC velkaro_core)
-endif()
-
 add_executable(robust_tests
   tests/robust/stuck_notes_test.cpp
   tests/robust/faults_test.cpp

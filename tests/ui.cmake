@@ -1,9 +1,4 @@
 # Tests of the main window, on the offscreen platform.
-if(NOT TARGET velkaro_fakes)
-  add_library(velkaro_fakes STATIC tests/fakes/Fakes.cpp)
-  target_link_libraries(velkaro_fakes PUBLIC velkaro_core)
-endif()
-
 add_executable(ui_tests
   tests/ui/UiTestMain.cpp
   tests/ui/UiSupport.cpp

@@ -44,11 +44,13 @@ TEST(EncodeVarLen, Table) {
     for (const auto& c : cases) EXPECT_EQ(VarLenHex(c.value), c.hex) << c.value;
 }
 
-TEST(SwapBytes, ReverseTheBytes) {
-    EXPECT_EQ(SwapBytes32(0x00000006u), 0x06000000u);
-    EXPECT_EQ(SwapBytes32(0x12345678u), 0x78563412u);
-    EXPECT_EQ(SwapBytes16(0x0014), 0x1400);
-    EXPECT_EQ(SwapBytes16(0xABCD), 0xCDAB);
+TEST(AppendBigEndian, MostSignificantByteFirst) {
+    Bytes b;
+    AppendBigEndian(b, 0x00000006u, 4);
+    AppendBigEndian(b, 0x12345678u, 4);
+    AppendBigEndian(b, 0x0014u, 2);
+    AppendBigEndian(b, 0xABCDu, 2);
+    EXPECT_EQ(b, Hex("00 00 00 06 12 34 56 78 00 14 AB CD"));
 }
 
 TEST(WriteTempo, MicrosecondsPerQuarterNote) {
