@@ -29,7 +29,7 @@
 #include "app/SimpleCombo.h"
 #include "notes/TextFiles.h"
 #include "performance/Instruments.h"
-#include "smf/FileIO.h"
+#include "core/FileIO.h"
 #include "smf/MidiExport.h"
 #include "performance/OnScreenKeys.h"
 

@@ -1,7 +1,8 @@
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 
-# The window side of the instrument.
+# velkaro_ui: start-up, the window, its menus and dialogs, the tray; it says
+# in Russian what the folders below it report.
 add_library(velkaro_ui STATIC
   app/AboutBox.cpp
   app/ErrorReport.cpp
@@ -19,12 +20,14 @@ if(WIN32)
 else()
   target_sources(velkaro_ui PRIVATE app/QuitSignals_posix.cpp)
 endif()
-target_link_libraries(velkaro_ui PUBLIC velkaro_core velkaro_files Qt6::Widgets)
-target_compile_options(velkaro_ui PRIVATE -Wall -Wextra)
+velkaro_folder_library(velkaro_ui app performance notes smf midi core)
+target_link_libraries(velkaro_ui PUBLIC
+  velkaro_performance velkaro_smf velkaro_notes velkaro_midi velkaro_core Qt6::Widgets)
 
 # The program.
 add_executable(velkaro app/main.cpp)
-target_link_libraries(velkaro PRIVATE velkaro_ui velkaro_midi velkaro_keys)
+target_link_libraries(velkaro PRIVATE velkaro_ui)
+target_compile_options(velkaro PRIVATE -Wall -Wextra)
 
 # Installation: the program, its desktop entry and its icon.
 include(app/install.cmake)

@@ -8,5 +8,5 @@ target_compile_options(bench_synth_audio PRIVATE -Wall -Wextra)
 # sound at the audio server turns into the released note's tail; uses the
 # session's PulseAudio server (scripts/with-desktop.sh) and skips without one.
 add_executable(bench_stop_latency bench/synth/stop_latency_bench.cpp)
-target_link_libraries(bench_stop_latency PRIVATE velkaro_ui velkaro_midi velkaro_fakes PkgConfig::LIBPULSE)
+target_link_libraries(bench_stop_latency PRIVATE velkaro_ui velkaro_fakes PkgConfig::LIBPULSE)
 target_compile_options(bench_stop_latency PRIVATE -Wall -Wextra)

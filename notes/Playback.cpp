@@ -4,7 +4,7 @@
 
 #include "midi/TimeLine.h"
 #include "notes/NoteEntry.h"
-#include "smf/Ticks.h"
+#include "notes/Ticks.h"
 
 namespace velkaro {
 

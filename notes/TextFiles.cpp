@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/CommandError.h"
-#include "smf/FileIO.h"
+#include "core/FileIO.h"
 
 namespace velkaro {
 

@@ -11,7 +11,7 @@
 
 #include "core/CommandError.h"
 #include "notes/TextFiles.h"
-#include "smf/FileIO.h"
+#include "core/FileIO.h"
 
 namespace velkaro {
 

@@ -1,7 +1,7 @@
 #include "smf/MidiExport.h"
 
 #include "notes/NoteEntry.h"
-#include "smf/FileIO.h"
+#include "core/FileIO.h"
 
 namespace velkaro {
 

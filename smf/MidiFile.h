@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "smf/Ticks.h"
+#include "notes/Ticks.h"
 
 // Standard MIDI File builder: one track (format 0) assembled in memory.
 // Plain C++; writing the bytes to disk is done by smf/MidiExport.

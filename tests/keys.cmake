@@ -3,7 +3,7 @@
 # The keycode table and the latch: plain C++.
 add_executable(keys_logic_tests tests/keys/PhysicalKeysTest.cpp)
 target_compile_options(keys_logic_tests PRIVATE -Wall -Wextra)
-target_link_libraries(keys_logic_tests PRIVATE velkaro_keys GTest::gtest_main)
+target_link_libraries(keys_logic_tests PRIVATE velkaro_performance GTest::gtest_main)
 gtest_discover_tests(keys_logic_tests DISCOVERY_MODE PRE_TEST)
 
 if(NOT WIN32)
@@ -13,7 +13,7 @@ if(NOT WIN32)
     tests/keys/QtTestMain.cpp
   )
   target_compile_options(keys_window_tests PRIVATE -Wall -Wextra)
-  target_link_libraries(keys_window_tests PRIVATE velkaro_keys GTest::gtest Qt6::Gui)
+  target_link_libraries(keys_window_tests PRIVATE velkaro_performance GTest::gtest Qt6::Gui)
   gtest_discover_tests(keys_window_tests DISCOVERY_MODE PRE_TEST)
 
   # The whole X desktop, on the display of $DISPLAY (skipped without one).
@@ -27,6 +27,6 @@ if(NOT WIN32)
   target_compile_definitions(keys_x11_tests PRIVATE KEYS_TEST_ON_X11)
   target_compile_options(keys_x11_tests PRIVATE -Wall -Wextra)
   target_link_libraries(keys_x11_tests PRIVATE
-    velkaro_keys GTest::gtest Qt6::Gui PkgConfig::XTST PkgConfig::X11LIBS)
+    velkaro_performance GTest::gtest Qt6::Gui PkgConfig::XTST PkgConfig::X11LIBS)
   gtest_discover_tests(keys_x11_tests DISCOVERY_MODE PRE_TEST PROPERTIES RUN_SERIAL TRUE)
 endif()

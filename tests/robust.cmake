@@ -31,5 +31,5 @@ pkg_check_modules(ROBUST_JACK REQUIRED IMPORTED_TARGET jack)
 add_executable(robust_device_tests tests/robust/device_faults_test.cpp)
 target_compile_options(robust_device_tests PRIVATE -Wall -Wextra)
 target_link_libraries(robust_device_tests PRIVATE
-  velkaro_midi PkgConfig::LIBPULSE PkgConfig::ROBUST_JACK GTest::gtest_main)
+  velkaro_notes PkgConfig::LIBPULSE PkgConfig::ROBUST_JACK GTest::gtest_main)
 gtest_discover_tests(robust_device_tests PROPERTIES TIMEOUT 120)

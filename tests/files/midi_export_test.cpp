@@ -11,7 +11,7 @@
 #include "core/CommandError.h"
 #include "notes/NoteEntry.h"
 #include "notes/Playback.h"
-#include "smf/FileIO.h"
+#include "core/FileIO.h"
 #include "smf/MidiExport.h"
 #include "tests/files/FilesTestSupport.h"
 #include "tests/files/SmfCheck.h"

@@ -1,10 +1,16 @@
-# velkaro_midi: the machine's MIDI outputs (built-in synthesizer, external ports).
+# velkaro_midi: the MIDI output and its device menu, the waits and the time
+# line of playback, and the machine's outputs (built-in synthesizer, external
+# ports).
 pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 find_package(Threads REQUIRED)
 
 add_library(velkaro_midi STATIC
+  midi/DeviceMenu.cpp
+  midi/MidiOutput.cpp
+  midi/TimeLine.cpp
+  midi/Wait.cpp
   midi/ChannelMessage.cpp
   midi/FluidSynthOutput.cpp
   midi/JackProbe.cpp
@@ -12,7 +18,7 @@ add_library(velkaro_midi STATIC
   midi/RtMidiOutputs.cpp
   midi/SynthAudio.cpp
 )
-target_compile_options(velkaro_midi PRIVATE -Wall -Wextra)
+velkaro_folder_library(velkaro_midi midi core)
 target_link_libraries(velkaro_midi
   PUBLIC velkaro_core Threads::Threads
   PRIVATE PkgConfig::FLUIDSYNTH PkgConfig::RTMIDI PkgConfig::LIBPULSE PkgConfig::JACK PkgConfig::ALSA)

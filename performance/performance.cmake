@@ -1,0 +1,26 @@
+# velkaro_performance: the key map, the keyboard loop, the on-screen keys,
+# the instruments and the desktop key-state sources.
+add_library(velkaro_performance STATIC
+  performance/Instruments.cpp
+  performance/KeyMap.cpp
+  performance/MouseKeys.cpp
+  performance/OnScreenKeys.cpp
+  performance/PollingLoop.cpp
+  performance/DesktopKeySource.cpp
+  performance/PhysicalKeys.cpp
+)
+set_target_properties(velkaro_performance PROPERTIES AUTOMOC ON)
+velkaro_folder_library(velkaro_performance performance midi core)
+target_link_libraries(velkaro_performance PUBLIC velkaro_midi Qt6::Core Qt6::Gui)
+if(WIN32)
+  # GetAsyncKeyState reads the whole desktop itself.
+else()
+  # X11: the whole desktop by physical key (XInput2); elsewhere the
+  # application's own key events.
+  target_sources(velkaro_performance PRIVATE
+    performance/WindowKeySource.cpp
+    performance/X11KeySource.cpp
+  )
+  target_compile_definitions(velkaro_performance PRIVATE VELKARO_HAVE_X11)
+  target_link_libraries(velkaro_performance PRIVATE PkgConfig::X11LIBS)
+endif()
