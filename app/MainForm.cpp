@@ -27,6 +27,7 @@
 #include "app/ErrorReport.h"
 #include "app/KeyPanel.h"
 #include "app/SimpleCombo.h"
+#include "app/Texts.h"
 #include "notes/TextFiles.h"
 #include "performance/Instruments.h"
 #include "core/FileIO.h"
@@ -500,7 +501,7 @@ void TForm1::FormCreate() {
 
     out_.SendController(7, 127);
 
-    TrackBar2->setToolTip(QStringLiteral("Файл будет записан с темпом %1").arg(TrackBar2->value()));
+    TrackBar2->setToolTip(FileTempoHint(TrackBar2->value()));
     trayHint_ = windowTitle();
     if (TrayIcon1) TrayIcon1->setToolTip(trayHint_);
     TrackBar1->setToolTip(QStringLiteral("Октава %1").arg(TrackBar1->value()));
@@ -644,7 +645,7 @@ void TForm1::stop1Click() { waiter_.Stop(); }
 // the About box; their work comes with those features. --------------------------
 
 void TForm1::TrackBar2Change() {
-    TrackBar2->setToolTip(QString::fromStdString(FileTempoHint(TrackBar2->value())));
+    TrackBar2->setToolTip(FileTempoHint(TrackBar2->value()));
     state_.FileTempo = TrackBar2->value();
 }
 
@@ -707,9 +708,11 @@ void TForm1::N13Click() {
     if (!path) return;
     sveFileName = *path;
     const std::vector<std::string> entries = notesView_.All();
-    if (auto failure = ExportMidiFile(entries, TrackBar2->value(), Instruments->itemIndex(), *path)) {
-        QMessageBox box(QMessageBox::Critical, QString::fromStdString(failure->caption),
-                        QString::fromStdString(failure->text), QMessageBox::Ok, this);
+    const WriteResult written =
+        ExportMidiFile(entries, TrackBar2->value(), Instruments->itemIndex(), *path);
+    if (written != WriteResult::Ok) {
+        const MidiWriteFailureText failure = MidiWriteFailure(written, *path);
+        QMessageBox box(QMessageBox::Critical, failure.caption, failure.text, QMessageBox::Ok, this);
         box.exec();
         return;
     }

@@ -13,6 +13,7 @@ add_library(velkaro_ui STATIC
   app/MainForm.cpp
   app/SimpleCombo.cpp
   app/Startup.cpp
+  app/Texts.cpp
   app/velkaro.qrc
 )
 if(WIN32)

@@ -7,10 +7,6 @@
 
 namespace velkaro {
 
-inline constexpr const char* kDeviceWarningCaption = "Указан неправильный дескриптор устройства";
-inline constexpr const char* kDeviceBusyText =
-    "Устройство уже используется. Освободите устройство и повторите попытку.";
-inline constexpr const char* kDeviceOpenFailedText = "Невозможно открыть устройство вывода!";
 
 // The output-device submenu: item 0 stands for the mapper, item k for device
 // id k - 1. The window mirrors these items as menu actions.

@@ -10,10 +10,7 @@
 
 namespace velkaro {
 
-// The two file dialogs of the note list.
-inline constexpr const char* kSaveNotesTitle = "Сохранить ноты";  // shared with the MIDI export
-inline constexpr const char* kLoadNotesTitle = "Загрузить ноты";
-inline constexpr const char* kTextDialogFilter = "Текстовые файлы(*.txt)";  // Qt name filter
+// The note files' extension.
 inline constexpr const char* kTextDefaultSuffix = "txt";
 inline constexpr char16_t kTextExtension[] = u".txt";
 

@@ -26,32 +26,14 @@ smf::Bytes BuildMidiExport(const std::vector<std::string>& entries, int32_t temp
     return builder.FinishMidiFile();
 }
 
-std::optional<MidiSaveFailure> SaveMidiFile(const QString& fileName, const smf::Bytes& bytes) {
-    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    switch (WriteFileSafely(fileName, data)) {
-        case WriteResult::Ok:
-            return std::nullopt;
-        case WriteResult::CannotCreate:
-            return MidiSaveFailure{
-                "Ошибка записи в файл",
-                "Невозможно открыть файл " + fileName.toStdString() +
-                    "\nВозможно, он защищен от записи или занят другим приложением."};
-        case WriteResult::WriteFailed:
-            break;
-    }
-    return MidiSaveFailure{"Ошибка записи в файл",
-                           "Не удалось записать файл " + fileName.toStdString() +
-                               "\nВозможно, на диске не хватает места."};
+WriteResult SaveMidiFile(const QString& fileName, const smf::Bytes& bytes) {
+    return WriteFileSafely(fileName,
+                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::optional<MidiSaveFailure> ExportMidiFile(const std::vector<std::string>& entries,
-                                              int32_t tempoBpm, int32_t instrumentIndex,
-                                              const QString& fileName) {
+WriteResult ExportMidiFile(const std::vector<std::string>& entries, int32_t tempoBpm,
+                           int32_t instrumentIndex, const QString& fileName) {
     return SaveMidiFile(fileName, BuildMidiExport(entries, tempoBpm, instrumentIndex));
-}
-
-std::string FileTempoHint(int32_t position) {
-    return "Файл будет записан с темпом " + std::to_string(position);
 }
 
 }  // namespace velkaro

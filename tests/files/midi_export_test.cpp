@@ -116,11 +116,11 @@ TEST(BuildMidiExport, BadEntryThrowsTheConversionError) {
 TEST(ExportMidiFile, WritesTheBytes) {
     QTemporaryDir dir;
     const QString path = dir.filePath("song.mid");
-    EXPECT_EQ(ExportMidiFile({"60(250)", "-1(250)"}, 120, 0, path), std::nullopt);
+    EXPECT_EQ(ExportMidiFile({"60(250)", "-1(250)"}, 120, 0, path), WriteResult::Ok);
     const std::string written = ReadAll(path);
     EXPECT_EQ(ToHex(smf::Bytes(written.begin(), written.end())), kExample);
     // Over an existing file.
-    EXPECT_EQ(ExportMidiFile({}, 120, 0, path), std::nullopt);
+    EXPECT_EQ(ExportMidiFile({}, 120, 0, path), WriteResult::Ok);
     EXPECT_EQ(ReadAll(path).size(), 52u);
     EXPECT_EQ(Entries(dir.path()), QStringList{"song.mid"});
 }
@@ -136,19 +136,13 @@ TEST(ExportMidiFile, BadEntryWritesNothing) {
     EXPECT_EQ(ReadAll(old), "old");
 }
 
-MidiSaveFailure CannotOpen(const QString& path) {
-    return {"Ошибка записи в файл",
-            "Невозможно открыть файл " + path.toStdString() +
-                "\nВозможно, он защищен от записи или занят другим приложением."};
-}
-
 TEST(ExportMidiFile, PathThatCannotBeOpened) {
     QTemporaryDir dir;
     WriteAll(dir.filePath("plain"), "x");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
     for (const QString& path : {dir.filePath("missing/song.mid"), dir.filePath("plain/song.mid"),
                                 dir.filePath("folder"), QString()}) {
-        EXPECT_EQ(SaveMidiFile(path, BuildMidiExport({"60(250)"}, 120, 0)), CannotOpen(path));
+        EXPECT_EQ(SaveMidiFile(path, BuildMidiExport({"60(250)"}, 120, 0)), WriteResult::CannotCreate);
     }
     EXPECT_EQ(Entries(dir.path()), (QStringList{"folder", "plain"}));
     EXPECT_EQ(ReadAll(dir.filePath("plain")), "x");
@@ -159,15 +153,12 @@ TEST(ExportMidiFile, FailedWriteKeepsTheOldFile) {
     const QString path = dir.filePath("song.mid");
     WriteAll(path, "old content");
     std::vector<std::string> list(5000, "60(250)");
-    std::optional<MidiSaveFailure> failure;
+    WriteResult written = WriteResult::Ok;
     {
         FileSizeLimit limit(4096);  // the file needs about 40 KB
-        failure = ExportMidiFile(list, 120, 0, path);
+        written = ExportMidiFile(list, 120, 0, path);
     }
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->caption, "Ошибка записи в файл");
-    EXPECT_EQ(failure->text, "Не удалось записать файл " + path.toStdString() +
-                                 "\nВозможно, на диске не хватает места.");
+    EXPECT_EQ(written, WriteResult::WriteFailed);
     EXPECT_EQ(ReadAll(path), "old content");
     EXPECT_EQ(Entries(dir.path()), QStringList{"song.mid"});
 }
@@ -211,11 +202,6 @@ TEST(ChangeFileExt, Table) {
         EXPECT_EQ(ChangeFileExt(QString::fromUtf8(c.name), c.ext).toStdString(), c.result) << c.name;
 }
 
-TEST(FileTempoHint, Text) {
-    EXPECT_EQ(FileTempoHint(120), "Файл будет записан с темпом 120");
-    EXPECT_EQ(FileTempoHint(200), "Файл будет записан с темпом 200");
-}
-
 // The files read back by another program (mido, strict about data bytes):
 // the same notes at the same ticks as the list, timed as the playback times
 // them, with the tempo of the slider.
@@ -237,7 +223,7 @@ TEST(ExportMidiFile, ReadBackByMido) {
             list.push_back(MakeNoteEntry(note, ms));
         }
         const QString path = dir.filePath(QString("f%1.mid").arg(n));
-        ASSERT_EQ(ExportMidiFile(list, tempo, instrument, path), std::nullopt);
+        ASSERT_EQ(ExportMidiFile(list, tempo, instrument, path), WriteResult::Ok);
         files += " '" + path.toStdString() + "'";
 
         expected += "file " + path.toStdString() + "\ndivision 20\ntempo " +

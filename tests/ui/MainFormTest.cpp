@@ -14,6 +14,7 @@
 
 #include "app/KeyPanel.h"
 #include "app/SimpleCombo.h"
+#include "app/Texts.h"
 #include "midi/DeviceMenu.h"
 #include "tests/ui/UiSupport.h"
 

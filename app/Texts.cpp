@@ -1,0 +1,20 @@
+#include "app/Texts.h"
+
+namespace velkaro {
+
+QString FileTempoHint(int32_t position) {
+    return QStringLiteral("Файл будет записан с темпом %1").arg(position);
+}
+
+MidiWriteFailureText MidiWriteFailure(WriteResult result, const QString& fileName) {
+    const QString caption = QStringLiteral("Ошибка записи в файл");
+    if (result == WriteResult::CannotCreate)
+        return {caption, QStringLiteral("Невозможно открыть файл %1\nВозможно, он защищен от "
+                                        "записи или занят другим приложением.")
+                             .arg(fileName)};
+    return {caption,
+            QStringLiteral("Не удалось записать файл %1\nВозможно, на диске не хватает места.")
+                .arg(fileName)};
+}
+
+}  // namespace velkaro

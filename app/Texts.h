@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+#include "core/FileIO.h"
+
+// What the window says, in Russian, about what the folders below report.
+
+namespace velkaro {
+
+// The output device's warnings.
+inline constexpr const char* kDeviceWarningCaption = "Указан неправильный дескриптор устройства";
+inline constexpr const char* kDeviceBusyText =
+    "Устройство уже используется. Освободите устройство и повторите попытку.";
+inline constexpr const char* kDeviceOpenFailedText = "Невозможно открыть устройство вывода!";
+
+// The two file dialogs of the note list (the save dialog serves the MIDI
+// export too), as Qt name filters.
+inline constexpr const char* kSaveNotesTitle = "Сохранить ноты";
+inline constexpr const char* kLoadNotesTitle = "Загрузить ноты";
+inline constexpr const char* kTextDialogFilter = "Текстовые файлы(*.txt)";
+inline constexpr const char* kMidiDialogFilter = "MIDI-файлы(*.mid)";
+
+// The file-tempo slider's hint for a position.
+QString FileTempoHint(int32_t position);
+
+// The box shown (error icon, OK) when the MIDI export could not write its
+// file.
+struct MidiWriteFailureText {
+    QString caption;
+    QString text;
+};
+MidiWriteFailureText MidiWriteFailure(WriteResult result, const QString& fileName);
+
+}  // namespace velkaro
