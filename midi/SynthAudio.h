@@ -3,10 +3,16 @@
 #include <memory>
 #include <string>
 
+#include "core/Clock.h"
+
 // fluid_settings_t without pulling in the FluidSynth headers.
 struct _fluid_hashtable_t;
 
 namespace velkaro {
+
+// The synthesizer's audio outputs, one file each under midi/audio/: our own
+// PulseAudio stream (PulseOutput.cpp) and FluidSynth's drivers
+// (FluidDriverOutput.cpp).
 
 // The format and pacing of the synthesizer's audio stream.
 struct AudioParams {
@@ -58,7 +64,7 @@ public:
 };
 
 // Steady-clock now in ns, the time base of AudioOutputStats.
-int64_t AudioClockNs();
+inline int64_t AudioClockNs() { return SteadyNowNs(); }
 
 // PulseAudio playback of our own (PipeWire serves it too): the connection
 // stays open, the stream exists only while something sounds. Nothing when no

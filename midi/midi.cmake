@@ -16,7 +16,8 @@ add_library(velkaro_midi STATIC
   midi/JackProbe.cpp
   midi/PlatformMidi.cpp
   midi/RtMidiOutputs.cpp
-  midi/SynthAudio.cpp
+  midi/audio/FluidDriverOutput.cpp
+  midi/audio/PulseOutput.cpp
 )
 velkaro_folder_library(velkaro_midi midi core)
 target_link_libraries(velkaro_midi
