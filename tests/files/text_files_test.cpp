@@ -19,15 +19,6 @@ namespace {
 using namespace velkaro::testing;
 using Lines = std::vector<std::string>;
 
-std::string Message(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const CommandError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 const struct LineCase {
     std::string bytes;
     Lines lines;

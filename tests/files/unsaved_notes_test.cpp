@@ -27,15 +27,6 @@ namespace {
 using namespace velkaro::testing;
 using Lines = std::vector<std::string>;
 
-std::string Message(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const CommandError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 // --- The bytes -------------------------------------------------------------
 
 TEST(RecoveryFileText, HeaderThenTheEntriesAsInANoteFile) {
