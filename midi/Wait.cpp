@@ -8,8 +8,18 @@ void Waiter::WaitMs(int64_t ms) {
     WaitUntil(clock_.NowNs() + (ms > 0 ? ms : 0) * 1000000);
 }
 
-void Waiter::WaitUntil(int64_t deadlineNs) {
+void Waiter::Enter(int& depth) {
+    ++depth;
     state_.PlaybackBusy = true;
+}
+
+void Waiter::Leave(int& depth) {
+    --depth;
+    state_.PlaybackBusy = playing_ > 0 || waiting_ > 0;
+}
+
+void Waiter::WaitUntil(int64_t deadlineNs) {
+    Enter(waiting_);
     while (state_.Running && !stopped_) {
         const int64_t now = clock_.NowNs();
         pump_.ProcessPending();
@@ -19,7 +29,7 @@ void Waiter::WaitUntil(int64_t deadlineNs) {
         if (!state_.Running || stopped_) break;
         pump_.SleepUntil(deadlineNs);
     }
-    state_.PlaybackBusy = false;
+    Leave(waiting_);
 }
 
 void Waiter::PlayTimedNote(int32_t note, int32_t velocity, int64_t ms) {
@@ -28,11 +38,11 @@ void Waiter::PlayTimedNote(int32_t note, int32_t velocity, int64_t ms) {
 
 void Waiter::PlayTimedNoteUntil(int32_t note, int32_t velocity, int64_t deadlineNs) {
     if (stopped_) return;
-    state_.PlaybackBusy = true;
+    Enter(waiting_);
     out_.SendNote(note, velocity);
     WaitUntil(deadlineNs);
     out_.SendNote(note, 0);
-    state_.PlaybackBusy = false;
+    Leave(waiting_);
 }
 
 }  // namespace velkaro

@@ -10,6 +10,11 @@ namespace velkaro {
 // Timed waits of playback and the demo tunes. They dispatch window messages
 // while they wait, end at once when Running is cleared, and sleep instead
 // of spinning.
+//
+// The waiter owns PlaybackBusy: it is set while any playback, wait or timed
+// note runs, nested ones included, and cleared when the outermost ends (a
+// play nested in another, a click on an entry during a tune, leaves it set
+// for the rest of the outer one).
 class Waiter {
 public:
     Waiter(AppState& state, Clock& clock, EventPump& pump, MidiOutput& out)
@@ -33,9 +38,10 @@ public:
     // as long as it runs; plays nested in it hold their own.
     class Playing {
     public:
-        explicit Playing(Waiter& waiter) : waiter_(waiter) { ++waiter_.playing_; }
+        explicit Playing(Waiter& waiter) : waiter_(waiter) { waiter_.Enter(waiter_.playing_); }
         ~Playing() {
-            if (--waiter_.playing_ == 0) waiter_.stopped_ = false;
+            waiter_.Leave(waiter_.playing_);
+            if (waiter_.playing_ == 0) waiter_.stopped_ = false;
         }
         Playing(const Playing&) = delete;
         Playing& operator=(const Playing&) = delete;
@@ -57,7 +63,12 @@ private:
     Clock& clock_;
     EventPump& pump_;
     MidiOutput& out_;
+    // Enters or leaves a playback (playing_) or a wait (waiting_); the busy
+    // flag follows both.
+    void Enter(int& depth);
+    void Leave(int& depth);
     int playing_ = 0;
+    int waiting_ = 0;
     bool stopped_ = false;
 };
 

@@ -63,16 +63,24 @@ TEST_F(WaitFixture, ALongDispatchStillLeavesOneMorePass) {
     EXPECT_EQ(pump.dispatches, 2);
 }
 
-TEST_F(WaitFixture, NestedWaitClearsTheBusyFlagAtItsOwnEnd) {
-    bool busyAfterInner = true;
+TEST_F(WaitFixture, BusyHoldsUntilTheOutermostWaitOrPlaybackEnds) {
+    bool busyAfterInner = false;
     pump.onDispatch = [&] {
         if (pump.dispatches == 1) {
-            waiter.WaitMs(10);
+            waiter.PlayTimedNote(60, 127, 10);  // a click on an entry during the wait
             busyAfterInner = state.PlaybackBusy;
         }
     };
     waiter.WaitMs(100);
-    EXPECT_FALSE(busyAfterInner);
+    EXPECT_TRUE(busyAfterInner);
+    EXPECT_FALSE(state.PlaybackBusy);
+    {
+        const Waiter::Playing playing(waiter);  // between the steps of a playback
+        EXPECT_TRUE(state.PlaybackBusy);
+        waiter.WaitMs(0);
+        EXPECT_TRUE(state.PlaybackBusy);
+    }
+    EXPECT_FALSE(state.PlaybackBusy);
 }
 
 TEST_F(WaitFixture, TimedNoteReleasesAlsoWhenTheWaitEndsEarly) {
@@ -95,8 +103,8 @@ TEST_F(WaitFixture, StopEndsTheWaitAndSkipsLaterNotesUntilThePlaybackReturns) {
         waiter.PlayTimedNote(62, 127, 500);  // skipped, not sounded
         waiter.WaitMs(500);
         EXPECT_EQ(clock.now, 1'000'000'000);
-        EXPECT_FALSE(state.PlaybackBusy);
     }
+    EXPECT_FALSE(state.PlaybackBusy);
     EXPECT_FALSE(waiter.Stopped());
     EXPECT_THAT(sys.words(), ElementsAre(0x7F3C90u, 0x3C90u));
     pump.onDispatch = nullptr;

@@ -422,6 +422,8 @@ TEST_F(DemoFixture, NestedPlayHoldsTheTuneUpWithoutCompressingTheRest) {
         if (!nested && ElapsedMs() >= 100) {
             nested = true;
             waiter.PlayTimedNote(90, 127, 500);
+            // The tune still plays: F2 right after the nested play is ignored.
+            player.N7Click();
         }
     };
     player.N6Click();
