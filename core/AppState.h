@@ -7,7 +7,7 @@ namespace velkaro {
 // process (owned by main); tests make their own.
 struct AppState {
     bool Running = true;        // the polling loop and the waits keep going
-    bool PlaybackBusy = false;  // a wait or timed note is in progress
+    bool PlaybackBusy = false;  // a playback, wait or timed note runs (the Waiter sets it)
     bool RecordingOn = false;   // played notes are appended to the note list
     bool CatchKeysOn = true;    // the PC keyboard plays
     int32_t CurrentOctave = 5;  // octave of the key map, 1..9

@@ -1,7 +1,5 @@
 #include "midi/Wait.h"
 
-#include <chrono>
-
 namespace velkaro {
 
 void Waiter::WaitMs(int64_t ms) {

@@ -56,7 +56,6 @@ public:
         if (playing_ > 0) stopped_ = true;
     }
     bool Stopped() const { return stopped_; }
-    bool IsPlaying() const { return playing_ > 0; }
 
 private:
     AppState& state_;

@@ -35,6 +35,8 @@ std::string Header(std::string_view body) {
     return std::string(kHeaderStart) + line;
 }
 
+std::string WithHeader(std::string_view body) { return Header(body) + std::string(body); }
+
 [[noreturn]] void Refuse(const std::string& name, const std::string& why) {
     throw CommandError("Файл несохранённых нот " + name + " не загружен: " + why +
                        ". Файл оставлен на месте");
@@ -51,8 +53,7 @@ QString LockName(const QString& file) {
 }  // namespace
 
 std::string RecoveryFileText(const std::vector<std::string>& entries) {
-    const std::string body = NoteFileText(entries);
-    return Header(body) + body;
+    return WithHeader(NoteFileText(entries));
 }
 
 std::vector<std::string> ParseRecoveryFile(std::string_view bytes, const std::string& name) {
@@ -142,15 +143,11 @@ void UnsavedNotes::WriteNow() {
     if (!snapshot_) return;
     lastWriteNs_ = clock_.NowNs();
     everWritten_ = true;
-    const std::vector<std::string> entries = snapshot_();
-    std::string body = NoteFileText(entries);
-    if (body.empty() || (savedBody_ && body == *savedBody_)) {
+    const std::string body = NoteFileText(snapshot_());
+    if (body.empty() || (savedBody_ && body == *savedBody_))
         Submit({true, {}});
-        return;
-    }
-    std::string bytes = Header(body);
-    bytes += body;
-    Submit({false, std::move(bytes)});
+    else
+        Submit({false, WithHeader(body)});
 }
 
 void UnsavedNotes::Flush() {

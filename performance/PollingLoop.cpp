@@ -28,20 +28,18 @@ void PollingLoop::NoteOwnUi() {
 bool PollingLoop::Escape(bool ownUi) {
     if (ownUi) {
         ownUiHadKeys_ = true;
-    } else if (ownUiHadKeys_) {
+        return false;  // Esc there closes a menu or cancels a dialog
+    }
+    if (ownUiHadKeys_) {
         // A dialog or menu of ours has just let go of the keyboard. The
         // presses typed there stay there: only keys still held count from
         // now on, as new presses; Esc not even then, since it is what
         // closed the dialog or menu.
         ownUiHadKeys_ = false;
         source_.Settle();
-        escapeTaken_ = source_.Query(kVkEscape);
+        escapeTaken_ = true;
     }
     const bool escape = source_.Query(kVkEscape);
-    if (ownUi) {
-        escapeTaken_ = escapeTaken_ || escape;
-        return false;
-    }
     if (!escape) escapeTaken_ = false;
     return escape && !escapeTaken_;
 }

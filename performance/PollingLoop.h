@@ -66,8 +66,8 @@ private:
     LoopHost& host_;
     // Our own dialog or menu has had the keyboard since the last pass.
     bool ownUiHadKeys_ = false;
-    // Esc went down while our own dialog or menu had the keyboard (it closed
-    // them); it counts again once it has been up.
+    // Esc was down when our own dialog or menu let go of the keyboard (it
+    // closed them); it counts again once it has been up.
     bool escapeTaken_ = false;
 };
 

@@ -815,7 +815,7 @@ int main(int argc, char** argv) {
             round.tuneEndNs = clock.NowNs();
         });
         RunEventsFor(std::chrono::milliseconds(round.stopAfterMs + 1000));
-        if (round.tuneEndNs == 0 || round.stopNs == 0 || form.waiter().IsPlaying()) {
+        if (round.tuneEndNs == 0 || round.stopNs == 0 || form.state().PlaybackBusy) {
             std::printf("the tune did not end at the stop\n");
             return std::nullopt;
         }

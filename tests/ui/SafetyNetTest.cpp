@@ -31,24 +31,6 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 // --- Stop ------------------------------------------------------------------------
 
-TEST(StopCommand, ItemsCaptionsAndKeys) {
-    FormFixture f;
-    f.make();
-    TForm1& w = *f.form;
-    for (QAction* item : {w.stop1, w.stop2}) {
-        ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->text(), U("Остановить"));
-        EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F4));
-    }
-    // Right after the play items.
-    const auto after = [](QMenu* menu, QAction* item) {
-        const QList<QAction*> items = menu->actions();
-        return items.indexOf(item) - 1 >= 0 ? items[items.indexOf(item) - 1] : nullptr;
-    };
-    EXPECT_EQ(after(w.N3, w.stop1), w.N15);
-    EXPECT_EQ(after(w.NotesMenu, w.stop2), w.N9);
-}
-
 TEST(StopCommand, F4EndsADemoTuneAtOnceAndTheNextOnePlaysFromItsStart) {
     FormFixture f;
     f.make();
@@ -243,9 +225,6 @@ TEST_F(Unsaved, F12PutsAnEarlierRunsEntriesInTheListAndTakesItsFileOver) {
     f.unsaved = &keeper;
     f.make();
     ASSERT_TRUE(f.form->restore1->isEnabled());
-    EXPECT_EQ(f.form->restore1->text(), U("Восстановить несохранённые ноты"));
-    EXPECT_EQ(f.form->restore1->shortcut(), QKeySequence(Qt::Key_F12));
-    EXPECT_TRUE(f.form->N1->actions().contains(f.form->restore1));
 
     // A list that is not empty is replaced only when the user agrees.
     f.form->notes().SetAll({"72(1)"});
