@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "app/CommandErrorText.h"
+
 namespace velkaro {
 
 QString ErrorReportText(const QString& message) {
@@ -19,6 +21,13 @@ void ShowErrorReport(const QString& message) {
 void ShowErrorReportUtf8(const char* message) noexcept {
     try {
         ShowErrorReport(QString::fromUtf8(message));
+    } catch (...) {
+    }
+}
+
+void ShowCommandErrorReport(const CommandError& error) noexcept {
+    try {
+        ShowErrorReport(CommandErrorText(error));
     } catch (...) {
     }
 }

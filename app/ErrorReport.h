@@ -14,6 +14,8 @@ QString ErrorReportText(const QString& message);
 // Shows the modal error report: the message, caption "Velkaro", stop icon, OK.
 void ShowErrorReport(const QString& message);
 void ShowErrorReportUtf8(const char* message) noexcept;
+// Shows what went wrong in a command, in the user's words (never its what()).
+void ShowCommandErrorReport(const CommandError& error) noexcept;
 
 // Runs a handler; a failure that escapes it is shown by the error report and
 // the program carries on. Every handler runs through this, so no exception
@@ -22,6 +24,8 @@ template <class F>
 void RunHandler(F&& f) noexcept {
     try {
         f();
+    } catch (const CommandError& e) {
+        ShowCommandErrorReport(e);
     } catch (const std::exception& e) {
         ShowErrorReportUtf8(e.what());
     } catch (...) {

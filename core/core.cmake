@@ -2,6 +2,7 @@
 # error, the clock, the entry text and the safe file write (Qt Core only).
 add_library(velkaro_core STATIC
   core/Clock.cpp
+  core/CommandError.cpp
   core/FileIO.cpp
   core/NoteEntryText.cpp
 )

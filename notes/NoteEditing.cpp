@@ -11,13 +11,13 @@ std::string NoteEditor::EntryFromEditBoxes(const std::string& nteText, const std
 
 std::string NoteEditor::Fetch(int index) const {
     if (index < 0 || index >= list_.Count())
-        throw CommandError("List index out of bounds (" + std::to_string(index) + ")");
+        throw CommandError::IndexOutOfBounds(index);
     return list_.At(index);
 }
 
 void NoteEditor::InsertAt(int position, const std::string& entry) {
     if (position == -1) position = list_.Count();
-    if (position < 0 || position > list_.Count()) throw CommandError("Unable to insert a line");
+    if (position < 0 || position > list_.Count()) throw CommandError::CannotInsert();
     list_.Insert(position, entry);
 }
 

@@ -56,7 +56,7 @@ std::optional<int32_t> TryStrToInt(std::string_view s) {
 
 int32_t StrToInt(std::string_view text) {
     if (auto v = TryStrToInt(text)) return *v;
-    throw CommandError("'" + std::string(text) + "' is not a valid integer value");
+    throw CommandError::NotAnInteger(std::string(text));
 }
 
 int32_t StrToIntDef(std::string_view text, int32_t def) { return TryStrToInt(text).value_or(def); }

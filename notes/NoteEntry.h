@@ -14,7 +14,7 @@ namespace velkaro {
 // "$", "x", "X", "0x", "0X" taken as a 32-bit pattern; nothing may follow the
 // digits. Nothing when the text does not convert.
 std::optional<int32_t> TryStrToInt(std::string_view text);
-// As above, failing with "'%s' is not a valid integer value".
+// As above, failing with CommandError NotAnInteger naming the text.
 int32_t StrToInt(std::string_view text);
 // As above, giving the default instead of failing.
 int32_t StrToIntDef(std::string_view text, int32_t def);

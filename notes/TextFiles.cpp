@@ -73,32 +73,22 @@ std::vector<std::string> LoadNoteFile(const QString& fileName) {
     const std::string name = fileName.toStdString();
     QFile file(fileName);
     if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
-        throw CommandError("Cannot open file " + name);
+        throw CommandError::CannotOpen(name);
 
-    const auto tooManyLines = [&name] {
-        throw CommandError("Файл " + name + " не загружен: в нём больше " +
-                           std::to_string(kMaxNoteLines) + " строк, а столько нот в список не входит");
-    };
     NoteTextReader reader(kMaxNoteLineBytes);
     std::string buffer(size_t{64} << 10, '\0');
     size_t textBytes = 0;
     while (!reader.Ended()) {
         const qint64 got = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
-        if (got < 0) throw CommandError("Stream read error");
+        if (got < 0) throw CommandError::ReadFailed();
         if (got == 0) break;
         textBytes += reader.Feed(std::string_view(buffer.data(), static_cast<size_t>(got)));
-        if (textBytes > kMaxNoteFileBytes)
-            throw CommandError("Файл " + name + " не загружен: он больше " +
-                               std::to_string(kMaxNoteFileBytes >> 20) +
-                               " МБ, а файл нот так велик не бывает");
-        if (reader.LineCount() > kMaxNoteLines) tooManyLines();
-        if (reader.LineTooLong())
-            throw CommandError("Файл " + name + " не загружен: в нём есть строка длиннее " +
-                               std::to_string(kMaxNoteLineBytes) +
-                               " байт, а это не запись ноты");
+        if (textBytes > kMaxNoteFileBytes) throw CommandError::FileTooLarge(name, kMaxNoteFileBytes);
+        if (reader.LineCount() > kMaxNoteLines) throw CommandError::TooManyLines(name, kMaxNoteLines);
+        if (reader.LineTooLong()) throw CommandError::LineTooLong(name, kMaxNoteLineBytes);
     }
     std::vector<std::string> lines = reader.Finish();
-    if (lines.size() > kMaxNoteLines) tooManyLines();
+    if (lines.size() > kMaxNoteLines) throw CommandError::TooManyLines(name, kMaxNoteLines);
     return lines;
 }
 
@@ -107,9 +97,9 @@ void SaveNoteFile(const QString& fileName, const std::vector<std::string>& entri
         case WriteResult::Ok:
             return;
         case WriteResult::CannotCreate:
-            throw CommandError("Cannot create file " + fileName.toStdString());
+            throw CommandError::CannotCreate(fileName.toStdString());
         case WriteResult::WriteFailed:
-            throw CommandError("Stream write error");
+            throw CommandError::WriteFailed();
     }
 }
 

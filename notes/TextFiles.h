@@ -59,13 +59,13 @@ std::vector<std::string> SplitNoteText(std::string_view bytes);
 // The file's bytes: every entry followed by CR LF.
 std::string NoteFileText(const std::vector<std::string>& entries);
 
-// Reads a note file. Throws CommandError: "Cannot open file <name>" when it
-// cannot be opened, "Stream read error" when reading fails, and a refusal
-// naming the file when it breaks the bounds above.
+// Reads a note file. Throws CommandError: CannotOpen when it cannot be
+// opened, ReadFailed when reading fails, and FileTooLarge, TooManyLines or
+// LineTooLong with the bound when it breaks one of those above.
 std::vector<std::string> LoadNoteFile(const QString& fileName);
 // Writes a note file through a temporary file, so a failed save leaves the
-// old file as it was. Throws CommandError: "Cannot create file <name>" when
-// it cannot be created, "Stream write error" when not every byte was written.
+// old file as it was. Throws CommandError: CannotCreate when it cannot be
+// created, WriteFailed when not every byte was written.
 void SaveNoteFile(const QString& fileName, const std::vector<std::string>& entries);
 
 }  // namespace velkaro

@@ -37,11 +37,6 @@ std::string Header(std::string_view body) {
 
 std::string WithHeader(std::string_view body) { return Header(body) + std::string(body); }
 
-[[noreturn]] void Refuse(const std::string& name, const std::string& why) {
-    throw CommandError("Файл несохранённых нот " + name + " не загружен: " + why +
-                       ". Файл оставлен на месте");
-}
-
 constexpr char kFilePrefix[] = "unsaved-";
 constexpr char kFileSuffix[] = ".txt";
 
@@ -59,20 +54,20 @@ std::string RecoveryFileText(const std::vector<std::string>& entries) {
 std::vector<std::string> ParseRecoveryFile(std::string_view bytes, const std::string& name) {
     const size_t eol = bytes.find("\r\n");
     if (eol == std::string_view::npos || bytes.substr(0, kHeaderStart.size()) != kHeaderStart)
-        Refuse(name, "это не файл несохранённых нот");
+        throw CommandError::RecoveryRefused(name, RecoveryRefusal::NotRecoveryFile);
     const std::string_view body = bytes.substr(eol + 2);
     if (body.size() > kMaxNoteFileBytes)
-        Refuse(name, "он больше " + std::to_string(kMaxNoteFileBytes >> 20) + " МБ");
+        throw CommandError::RecoveryRefused(name, RecoveryRefusal::TooLarge, kMaxNoteFileBytes);
     if (bytes.substr(0, eol + 2) != Header(body))
-        Refuse(name, "он повреждён (обрезан или изменён)");
+        throw CommandError::RecoveryRefused(name, RecoveryRefusal::Altered);
     NoteTextReader reader(kMaxNoteLineBytes);
     reader.Feed(body);
-    if (reader.Ended()) Refuse(name, "он повреждён (в нём нулевой байт)");
+    if (reader.Ended()) throw CommandError::RecoveryRefused(name, RecoveryRefusal::ZeroByte);
     if (reader.LineTooLong())
-        Refuse(name, "в нём есть строка длиннее " + std::to_string(kMaxNoteLineBytes) + " байт");
+        throw CommandError::RecoveryRefused(name, RecoveryRefusal::LineTooLong, kMaxNoteLineBytes);
     std::vector<std::string> lines = reader.Finish();
     if (lines.size() > kMaxNoteLines)
-        Refuse(name, "в нём больше " + std::to_string(kMaxNoteLines) + " строк");
+        throw CommandError::RecoveryRefused(name, RecoveryRefusal::TooManyLines, kMaxNoteLines);
     return lines;
 }
 
@@ -161,12 +156,12 @@ std::vector<std::string> UnsavedNotes::LoadEarlier() const {
     const QString path = earlier_.front();
     const std::string name = path.toStdString();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw CommandError("Cannot open file " + name);
+    if (!file.open(QIODevice::ReadOnly)) throw CommandError::CannotOpen(name);
     // Header and the largest body the bounds allow.
     if (file.size() > static_cast<qint64>(kMaxNoteFileBytes + 128))
-        Refuse(name, "он больше " + std::to_string(kMaxNoteFileBytes >> 20) + " МБ");
+        throw CommandError::RecoveryRefused(name, RecoveryRefusal::TooLarge, kMaxNoteFileBytes);
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw CommandError("Stream read error");
+    if (file.error() != QFileDevice::NoError) throw CommandError::ReadFailed();
     return ParseRecoveryFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
                              name);
 }

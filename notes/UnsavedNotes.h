@@ -29,9 +29,9 @@ namespace velkaro {
 // bytes as they are).
 std::string RecoveryFileText(const std::vector<std::string>& entries);
 
-// The entries of a recovery file. Throws CommandError naming `name` when the
-// bytes are not a whole recovery file (no header, cut short, altered) or
-// break the bounds of a note file.
+// The entries of a recovery file. Throws CommandError RecoveryRefused naming
+// `name` when the bytes are not a whole recovery file (no header, cut short,
+// altered) or break the bounds of a note file.
 std::vector<std::string> ParseRecoveryFile(std::string_view bytes, const std::string& name);
 
 // Keeps this run's recovery file in `folder` and finds those that earlier

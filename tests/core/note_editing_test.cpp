@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/CommandError.h"
+#include "tests/core/CommandFailure.h"
 #include "notes/NoteEditing.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/fakes/VectorNoteList.h"
@@ -33,15 +34,6 @@ struct EditorFixture : ::testing::Test {
             lng = std::to_string(d);
         });
     }
-    template <class F>
-    std::string ErrorOf(F&& f) {
-        try {
-            f();
-        } catch (const CommandError& e) {
-            return e.what();
-        }
-        return "";
-    }
 };
 
 TEST_F(EditorFixture, ApplyAndInsertFromTheStartState) {
@@ -72,13 +64,13 @@ TEST_F(EditorFixture, ClickShowsAndPlaysTheEntry) {
 
 TEST_F(EditorFixture, ClickFailures) {
     list.items = {"60 (250)", "60"};
-    EXPECT_EQ(ErrorOf([&] { Click(0); }), "'60 ' is not a valid integer value");
+    EXPECT_EQ(Failure([&] { Click(0); }), CommandError::NotAnInteger("60 "));
     EXPECT_EQ(state.CurrentEntry, 0);
-    EXPECT_EQ(ErrorOf([&] { Click(1); }), "'' is not a valid integer value");
+    EXPECT_EQ(Failure([&] { Click(1); }), CommandError::NotAnInteger(""));
     EXPECT_EQ(nte, "-1");  // the edit boxes are unchanged
     EXPECT_THAT(sys.sent, IsEmpty());
     list.items.clear();
-    EXPECT_EQ(ErrorOf([&] { Click(-1); }), "List index out of bounds (-1)");
+    EXPECT_EQ(Failure([&] { Click(-1); }), CommandError::IndexOutOfBounds(-1));
     EXPECT_EQ(state.CurrentEntry, -1);
 }
 
@@ -101,8 +93,8 @@ TEST_F(EditorFixture, InsertBeyondTheEndFailsAndKeepsTheList) {
     list.items = {"60(1)", "62(1)", "64(1)", "65(1)", "67(1)", "69(1)"};
     Click(5);
     editor.Clear();
-    EXPECT_EQ(ErrorOf([&] { editor.Apply(nte, lng); }), "Unable to insert a line");
-    EXPECT_EQ(ErrorOf([&] { editor.Insert(nte, lng); }), "Unable to insert a line");
+    EXPECT_EQ(Failure([&] { editor.Apply(nte, lng); }), CommandError::CannotInsert());
+    EXPECT_EQ(Failure([&] { editor.Insert(nte, lng); }), CommandError::CannotInsert());
     EXPECT_THAT(list.items, IsEmpty());
     editor.DeleteCurrent();  // on the empty list: CurrentEntry -1
     EXPECT_EQ(state.CurrentEntry, -1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/CommandError.h"
+#include "tests/core/CommandFailure.h"
 #include "notes/NoteEntry.h"
 
 namespace velkaro {
@@ -31,19 +32,14 @@ TEST(IntegerConversion, Table) {
 }
 
 TEST(IntegerConversion, FailureNamesTheText) {
-    try {
-        StrToInt("60 ");
-        FAIL();
-    } catch (const CommandError& e) {
-        EXPECT_STREQ(e.what(), "'60 ' is not a valid integer value");
-    }
+    EXPECT_EQ(testing::Failure([] { StrToInt("60 "); }), CommandError::NotAnInteger("60 "));
 }
 
 TEST(ParseNoteEntry, Table) {
     struct Case {
         const char* entry;
         int32_t note, duration;
-        const char* error;  // nullptr: parses
+        const char* badText;  // the text that does not convert; nullptr: parses
     } cases[] = {
         {"60(250)", 60, 250, nullptr},
         {"-1(15)", -1, 15, nullptr},
@@ -51,30 +47,26 @@ TEST(ParseNoteEntry, Table) {
         {"60(250", 60, 25, nullptr},
         {" 60(250)", 60, 250, nullptr},
         {"$3C(250)", 60, 250, nullptr},
-        {"60(($10)", 0, 0, "'60(' is not a valid integer value"},
-        {"60 (250)", 0, 0, "'60 ' is not a valid integer value"},
-        {"60", 0, 0, "'' is not a valid integer value"},
-        {"(250)", 0, 0, "'' is not a valid integer value"},
-        {"", 0, 0, "'' is not a valid integer value"},
-        {"xyz", 0, 0, "'' is not a valid integer value"},
-        {"abc(250)", 0, 0, "'abc' is not a valid integer value"},
-        {"60(x)", 0, 0, "'x' is not a valid integer value"},
-        {"60(1(250)", 0, 0, "'60(1' is not a valid integer value"},
-        {"60()", 0, 0, "'' is not a valid integer value"},
-        {"\"60(250)\"", 0, 0, "'250)' is not a valid integer value"},
+        {"60(($10)", 0, 0, "60("},
+        {"60 (250)", 0, 0, "60 "},
+        {"60", 0, 0, ""},
+        {"(250)", 0, 0, ""},
+        {"", 0, 0, ""},
+        {"xyz", 0, 0, ""},
+        {"abc(250)", 0, 0, "abc"},
+        {"60(x)", 0, 0, "x"},
+        {"60(1(250)", 0, 0, "60(1"},
+        {"60()", 0, 0, ""},
+        {"\"60(250)\"", 0, 0, "250)"},
         {"300(-5)", 300, -5, nullptr},
     };
     for (const Case& c : cases) {
-        if (!c.error) {
+        if (!c.badText) {
             EXPECT_EQ(ParseNoteEntry(c.entry), (ParsedEntry{c.note, c.duration})) << c.entry;
             continue;
         }
-        try {
-            ParseNoteEntry(c.entry);
-            ADD_FAILURE() << c.entry << " parsed";
-        } catch (const CommandError& e) {
-            EXPECT_STREQ(e.what(), c.error) << c.entry;
-        }
+        EXPECT_EQ(testing::Failure([&] { ParseNoteEntry(c.entry); }), CommandError::NotAnInteger(c.badText))
+            << c.entry;
     }
 }
 

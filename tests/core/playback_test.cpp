@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/CommandError.h"
+#include "tests/core/CommandFailure.h"
 #include "midi/ShortMessage.h"
 #include "notes/Playback.h"
 #include "tests/fakes/Fakes.h"
@@ -84,12 +85,8 @@ TEST_F(PlayerFixture, ZeroLengthNoteStillDispatchesOnceBeforeItsRelease) {
 }
 
 TEST_F(PlayerFixture, ConversionErrorEndsThePlaybackAfterTheEntriesBeforeIt) {
-    try {
-        player.PlayMelody("60(250),xyz,62(250),");
-        FAIL();
-    } catch (const CommandError& e) {
-        EXPECT_STREQ(e.what(), "'' is not a valid integer value");
-    }
+    EXPECT_EQ(Failure([this] { player.PlayMelody("60(250),xyz,62(250),"); }),
+              CommandError::NotAnInteger(""));
     EXPECT_EQ(sys.words(), (std::vector<uint32_t>{On(60), Off(60)}));
     EXPECT_FALSE(out.AnySounding());
 }

@@ -12,19 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/CommandError.h"
+#include "tests/core/CommandFailure.h"
 
 namespace velkaro::testing {
-
-// The failure a command reports, or "(no error)".
-inline std::string Message(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const CommandError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 // "4D 54 ..." as bytes and back.
 inline std::vector<uint8_t> Hex(const std::string& text) {

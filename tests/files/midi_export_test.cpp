@@ -96,20 +96,16 @@ TEST(BuildMidiExport, SameListSameBytes) {
 TEST(BuildMidiExport, BadEntryThrowsTheConversionError) {
     const struct {
         std::vector<std::string> list;
-        const char* message;
+        const char* badText;
     } cases[] = {
-        {{"60(250)", "60(2x0)"}, "'2x0' is not a valid integer value"},
-        {{"60 (250)"}, "'60 ' is not a valid integer value"},
-        {{"60(250)", ""}, "'' is not a valid integer value"},
-        {{"abc", "60(250)"}, "'' is not a valid integer value"},
+        {{"60(250)", "60(2x0)"}, "2x0"},
+        {{"60 (250)"}, "60 "},
+        {{"60(250)", ""}, ""},
+        {{"abc", "60(250)"}, ""},
     };
     for (const auto& c : cases) {
-        try {
-            BuildMidiExport(c.list, 120, 0);
-            ADD_FAILURE() << "no error for " << CommaText(c.list);
-        } catch (const CommandError& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
+        EXPECT_EQ(Failure([&] { BuildMidiExport(c.list, 120, 0); }), CommandError::NotAnInteger(c.badText))
+            << CommaText(c.list);
     }
 }
 

@@ -155,13 +155,13 @@ TEST_F(TextFileFixture, CyrillicKept) {
 
 TEST_F(TextFileFixture, LoadFailures) {
     const QString missing = Path("нет такого.txt");
-    EXPECT_EQ(Message([&] { LoadNoteFile(missing); }), "Cannot open file " + missing.toStdString());
-    EXPECT_EQ(Message([&] { LoadNoteFile(dir.path()); }),
-              "Cannot open file " + dir.path().toStdString());
-    EXPECT_EQ(Message([&] { LoadNoteFile(QString()); }), "Cannot open file ");
+    EXPECT_EQ(Failure([&] { LoadNoteFile(missing); }), CommandError::CannotOpen(missing.toStdString()));
+    EXPECT_EQ(Failure([&] { LoadNoteFile(dir.path()); }),
+              CommandError::CannotOpen(dir.path().toStdString()));
+    EXPECT_EQ(Failure([&] { LoadNoteFile(QString()); }), CommandError::CannotOpen(""));
     // Opens, but reading it fails (EIO at address 0).
     if (QFileInfo::exists("/proc/self/mem")) {
-        EXPECT_EQ(Message([&] { LoadNoteFile("/proc/self/mem"); }), "Stream read error");
+        EXPECT_EQ(Failure([&] { LoadNoteFile("/proc/self/mem"); }), CommandError::ReadFailed());
     }
 }
 
@@ -169,8 +169,8 @@ TEST_F(TextFileFixture, SaveFailuresLeaveEverythingAsItWas) {
     WriteAll(Path("plain"), "x");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
     for (const QString& path : {Path("missing/notes.txt"), Path("plain/notes.txt"), Path("folder")}) {
-        EXPECT_EQ(Message([&] { SaveNoteFile(path, {"60(250)"}); }),
-                  "Cannot create file " + path.toStdString());
+        EXPECT_EQ(Failure([&] { SaveNoteFile(path, {"60(250)"}); }),
+                  CommandError::CannotCreate(path.toStdString()));
     }
     EXPECT_EQ(Entries(dir.path()), (QStringList{"folder", "plain"}));
     EXPECT_EQ(ReadAll(Path("plain")), "x");
@@ -183,12 +183,12 @@ TEST_F(TextFileFixture, FullDiskKeepsTheOldFile) {
     const QString path = Path("notes.txt");
     WriteAll(path, "60(250)\r\n");
     const Lines big(20000, "-1(1000)");
-    std::string message;
+    std::optional<CommandError> failure;
     {
         FileSizeLimit limit(8192);
-        message = Message([&] { SaveNoteFile(path, big); });
+        failure = Failure([&] { SaveNoteFile(path, big); });
     }
-    EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(failure, CommandError::WriteFailed());
     EXPECT_EQ(ReadAll(path), "60(250)\r\n");
     EXPECT_EQ(Entries(dir.path()), QStringList{"notes.txt"});
 }
@@ -205,8 +205,8 @@ TEST_F(TextFileFixture, ReadOnlyFileIsNotReplaced) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-        const std::string m = Message([&] { SaveNoteFile(path, {"62(500)"}); });
-        _exit(m == "Cannot create file " + path.toStdString() ? 0 : 1);
+        const auto failure = Failure([&] { SaveNoteFile(path, {"62(500)"}); });
+        _exit(failure == CommandError::CannotCreate(path.toStdString()) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -222,9 +222,7 @@ TEST_F(TextFileFixture, Bounds) {
     const QString path = Path("big.txt");
     const std::string longLine(kMaxNoteLineBytes + 1, '7');
     WriteAll(path, "60(250)\r\n" + longLine + "\r\n");
-    EXPECT_EQ(Message([&] { LoadNoteFile(path); }),
-              "Файл " + path.toStdString() + " не загружен: в нём есть строка длиннее 65536 байт, "
-              "а это не запись ноты");
+    EXPECT_EQ(Failure([&] { LoadNoteFile(path); }), CommandError::LineTooLong(path.toStdString(), 65536));
     // The longest line allowed.
     WriteAll(path, std::string(kMaxNoteLineBytes, '7'));
     EXPECT_EQ(LoadNoteFile(path).at(0).size(), kMaxNoteLineBytes);
@@ -242,8 +240,8 @@ TEST_F(TextFileFixture, Bounds) {
         while (static_cast<size_t>(f.size()) <= kMaxNoteFileBytes)
             f.write(block.data(), static_cast<qint64>(block.size()));
     }
-    EXPECT_EQ(Message([&] { LoadNoteFile(path); }),
-              "Файл " + path.toStdString() + " не загружен: он больше 32 МБ, а файл нот так велик не бывает");
+    EXPECT_EQ(Failure([&] { LoadNoteFile(path); }),
+              CommandError::FileTooLarge(path.toStdString(), size_t{32} << 20));
     // What follows a zero byte is no text, however much of it there is.
     {
         QFile f(path);

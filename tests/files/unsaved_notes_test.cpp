@@ -43,30 +43,30 @@ TEST(RecoveryFileText, DamagedOrTooLargeFilesAreRefusedWithTheirName) {
     const std::string good = RecoveryFileText({"60(250)", "62(125)"});
     std::string altered = good;
     altered[altered.size() - 5] = '3';
+    using enum RecoveryRefusal;
     const struct Case {
         const char* what;
         std::string bytes;
-        const char* why;
+        RecoveryRefusal why;
+        size_t limit;
     } cases[] = {
-        {"empty", "", "это не файл несохранённых нот"},
-        {"a note file", "60(250)\r\n", "это не файл несохранённых нот"},
-        {"cut short", good.substr(0, good.size() - 1), "повреждён"},
-        {"one more line", good + "64(1)\r\n", "повреждён"},
-        {"altered", altered, "повреждён"},
-        {"a line too long", RecoveryFileText({std::string(kMaxNoteLineBytes + 1, 'x')}),
-         "строка длиннее"},
-        {"too large", RecoveryFileText({std::string(kMaxNoteFileBytes + 1, '\n')}), "больше 32 МБ"},
+        {"empty", "", NotRecoveryFile, 0},
+        {"a note file", "60(250)\r\n", NotRecoveryFile, 0},
+        {"cut short", good.substr(0, good.size() - 1), Altered, 0},
+        {"one more line", good + "64(1)\r\n", Altered, 0},
+        {"altered", altered, Altered, 0},
+        {"a line too long", RecoveryFileText({std::string(kMaxNoteLineBytes + 1, 'x')}), LineTooLong,
+         65536},
+        {"too large", RecoveryFileText({std::string(kMaxNoteFileBytes + 1, '\n')}), TooLarge,
+         size_t{32} << 20},
+        // A zero byte, even under a matching header.
+        {"a zero byte", RecoveryFileText({std::string("60(2\0\x30)", 7)}), ZeroByte, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string message = Message([&] { ParseRecoveryFile(c.bytes, "/x/unsaved-1.txt"); });
-        EXPECT_NE(message.find("/x/unsaved-1.txt не загружен"), std::string::npos) << message;
-        EXPECT_NE(message.find(c.why), std::string::npos) << message;
-        EXPECT_NE(message.find("оставлен на месте"), std::string::npos) << message;
+        EXPECT_EQ(Failure([&] { ParseRecoveryFile(c.bytes, "/x/unsaved-1.txt"); }),
+                  CommandError::RecoveryRefused("/x/unsaved-1.txt", c.why, c.limit));
     }
-    // A zero byte, even under a matching header.
-    const std::string zero = RecoveryFileText({std::string("60(2\0\x30)", 7)});
-    EXPECT_NE(Message([&] { ParseRecoveryFile(zero, "f"); }).find("нулевой байт"), std::string::npos);
 }
 
 // --- The keeper --------------------------------------------------------------
@@ -179,8 +179,8 @@ TEST_F(KeeperFixture, ADamagedEarlierFileIsRefusedAndLeftInPlace) {
     WriteAll(file, bytes);
     auto keeper = Keeper();
     ASSERT_TRUE(keeper->HasEarlier());
-    const std::string message = Message([&] { keeper->LoadEarlier(); });
-    EXPECT_NE(message.find("повреждён"), std::string::npos) << message;
+    EXPECT_EQ(Failure([&] { keeper->LoadEarlier(); }),
+              CommandError::RecoveryRefused(file.toStdString(), RecoveryRefusal::Altered));
     EXPECT_EQ(ReadAll(file), bytes);
     EXPECT_TRUE(keeper->HasEarlier());
 }
