@@ -1,9 +1,9 @@
 #include "app/ErrorReport.h"
 
-#include <QMessageBox>
 #include <QString>
 
 #include "app/CommandErrorText.h"
+#include "app/Prompts.h"
 
 namespace velkaro {
 
@@ -12,10 +12,20 @@ QString ErrorReportText(const QString& message) {
     return message;
 }
 
+namespace {
+Prompts* reportPrompts = nullptr;
+}  // namespace
+
+void SetErrorReportPrompts(Prompts* prompts) { reportPrompts = prompts; }
+
 void ShowErrorReport(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velkaro"), ErrorReportText(message),
-                    QMessageBox::Ok);
-    box.exec();
+    const Prompts::Message report{Prompts::Icon::Critical, QStringLiteral("Velkaro"),
+                                  ErrorReportText(message)};
+    if (reportPrompts) {
+        reportPrompts->Tell(nullptr, report);
+        return;
+    }
+    CreateQtPrompts()->Tell(nullptr, report);
 }
 
 void ShowErrorReportUtf8(const char* message) noexcept {

@@ -11,6 +11,13 @@ namespace velkaro {
 // character sorts after ".".
 QString ErrorReportText(const QString& message);
 
+class Prompts;
+
+// Where the error report is shown: through these prompts once set (the
+// window's own; a test's answer it), through Qt's message box before.
+// Null sets Qt's box back.
+void SetErrorReportPrompts(Prompts* prompts);
+
 // Shows the modal error report: the message, caption "Velkaro", stop icon, OK.
 void ShowErrorReport(const QString& message);
 void ShowErrorReportUtf8(const char* message) noexcept;

@@ -15,7 +15,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -25,6 +24,8 @@
 
 #include "app/AboutBox.h"
 #include "app/ErrorReport.h"
+#include "app/Instrument.h"
+#include "notes/UnsavedNotes.h"
 #include "app/KeyPanel.h"
 #include "app/SimpleCombo.h"
 #include "app/Texts.h"
@@ -84,27 +85,13 @@ void ConnectHandler(QAction* action, QObject* context, std::function<void()> han
                      });
 }
 
-TForm1::TForm1(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clock,
-               KeyStateSource& source, FileDialogs* dialogs, UnsavedNotes* unsaved,
-               QWidget* parent)
+TForm1::TForm1(FileDialogs* dialogs, Prompts* prompts, QWidget* parent)
     : QMainWindow(parent),
-      state_(state),
-      keys_(keys),
-      out_(out),
-      source_(source),
-      deviceMenu_(out),
-      pump_(clock),
-      waiter_(state, clock, pump_, out),
-      loop_(state, keys, out, source, clock, *this),
-      driver_(state, loop_, source),
-      mouse_(state, keys, out, clock, *this),
       notesView_(rmbNotes),
-      player_(state, waiter_),
-      editor_(state, notesView_, player_),
-      demo_(state, waiter_),
       ownDialogs_(dialogs ? nullptr : CreateQtFileDialogs()),
       dialogs_(dialogs ? dialogs : ownDialogs_.get()),
-      unsaved_(unsaved) {
+      ownPrompts_(prompts ? nullptr : CreateQtPrompts()),
+      prompts_(prompts ? prompts : ownPrompts_.get()) {
     InitVelkaroResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velkaro v1.6"));
@@ -114,25 +101,18 @@ TForm1::TForm1(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clo
 
     buildControls();
     buildMenus();
-
-    // The output device and its menu.
-    if (!deviceMenu_.BuildAndOpenDefault()) {
-        QMessageBox box(QMessageBox::Warning, Utf8(kDeviceWarningCaption), Utf8(kDeviceBusyText),
-                        QMessageBox::Ok);
-        box.exec();
-        // Ends the application once its event loop runs; the window is still
-        // shown and closes at its first activation.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-    }
-    deviceMenu_.FillDeviceNames();
-    buildDeviceItems();
-
-    BuildKeyMap(keys_, state_.CurrentOctave);
-
     buildTrayIcon();
+}
+
+void TForm1::Attach(Instrument& instrument, UnsavedNotes* unsaved) {
+    in_ = &instrument;
+    unsaved_ = unsaved;
     watchUnsaved();
-    FormCreate();
+}
+
+void TForm1::WarnDeviceBusy() {
+    prompts_->Tell(nullptr, {Prompts::Icon::Warning, Utf8(kDeviceWarningCaption),
+                             Utf8(kDeviceBusyText)});
 }
 
 void TForm1::watchUnsaved() {
@@ -159,7 +139,7 @@ void TForm1::buildTrayIcon() {
         catch1 = addItem(N3, "catch1", QStringLiteral("Отлавливать нажатые клавиши"), {},
                          &TForm1::N19Click);
         catch1->setCheckable(true);
-        catch1->setChecked(state_.CatchKeysOn);
+        catch1->setChecked(true);
         return;
     }
     TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
@@ -177,8 +157,6 @@ void TForm1::CreateAboutBox() {
 }
 
 TForm1::~TForm1() {
-    // The key source may outlive the window; it must not call into the loop.
-    source_.SetChangeCallback({});
     if (unsaved_) {
         // The list box empties itself as it goes; that is no change of the
         // melody.
@@ -206,7 +184,7 @@ void TForm1::buildControls() {
 
     TrackBar1 = Place(new QSlider(Qt::Horizontal, client), "TrackBar1", 3, 140, 683, 33);
     TrackBar1->setRange(1, 9);
-    TrackBar1->setValue(state_.CurrentOctave);
+    TrackBar1->setValue(5);  // the key map starts in octave 5
     TrackBar1->setSingleStep(1);
     TrackBar1->setPageStep(2);
     TrackBar1->setTickInterval(1);
@@ -271,7 +249,7 @@ void TForm1::buildControls() {
                       77, 256, 58);
     TrackBar2 = Place(new QSlider(Qt::Horizontal, GroupBox4), "TrackBar2", 4, 18, 250, 27);
     TrackBar2->setRange(10, 500);
-    TrackBar2->setValue(state_.FileTempo);
+    TrackBar2->setValue(120);  // beats per minute
     TrackBar2->setSingleStep(1);
     TrackBar2->setPageStep(2);
     TrackBar2->setTickInterval(10);
@@ -426,8 +404,8 @@ void TForm1::buildMenus() {
     });
 }
 
-void TForm1::buildDeviceItems() {
-    const auto& items = deviceMenu_.items();
+void TForm1::ShowDeviceItems() {
+    const auto& items = in_->devices().items();
     for (size_t k = 0; k < items.size(); ++k) {
         auto* action = new QAction(N33);
         action->setObjectName(QStringLiteral("DeviceItem%1").arg(k));
@@ -440,7 +418,7 @@ void TForm1::buildDeviceItems() {
 }
 
 void TForm1::refreshDeviceChecks() {
-    const auto& items = deviceMenu_.items();
+    const auto& items = in_->devices().items();
     for (size_t k = 0; k < items.size() && k < DeviceItems.size(); ++k) {
         DeviceItems[k]->setText(QString::fromStdString(items[k].caption));
         DeviceItems[k]->setData(items[k].tag);
@@ -499,7 +477,7 @@ void TForm1::FormCreate() {
 
     PanelList.assign(Panels.begin(), Panels.end());
 
-    out_.SendController(7, 127);
+    in_->output().SendController(7, 127);
 
     TrackBar2->setToolTip(FileTempoHint(TrackBar2->value()));
     trayHint_ = windowTitle();
@@ -509,7 +487,7 @@ void TForm1::FormCreate() {
 
 void TForm1::FormActivate() {
     activated_ = true;
-    driver_.Activate();
+    in_->driver().Activate();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -542,8 +520,8 @@ void TForm1::changeEvent(QEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     // FormCloseQuery: never refuses.
     RunHandler([&] {
-        state_.Running = false;
-        if (out_.MidiOutReady) out_.Close();
+        in_->state().Running = false;
+        if (in_->output().MidiOutReady) in_->output().Close();
         // Unsaved entries stay in the recovery file; a saved or empty list
         // leaves none.
         if (unsaved_) unsaved_->Flush();
@@ -555,7 +533,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::N2Click() {
-    state_.Running = false;
+    in_->state().Running = false;
     close();
     QCoreApplication::quit();
 }
@@ -571,63 +549,23 @@ void TForm1::OutputDeviceClick(QAction* sender) {
     const auto it = std::find(DeviceItems.begin(), DeviceItems.end(), sender);
     if (it == DeviceItems.end()) return;
     const size_t index = static_cast<size_t>(it - DeviceItems.begin());
-    if (!deviceMenu_.Switch(index, Instruments->itemIndex())) {
-        QMessageBox box(QMessageBox::Warning, Utf8(kDeviceWarningCaption),
-                        Utf8(kDeviceOpenFailedText), QMessageBox::Ok, this);
-        box.exec();
-    }
+    if (!in_->devices().Switch(index, Instruments->itemIndex()))
+        prompts_->Tell(this, {Prompts::Icon::Warning, Utf8(kDeviceWarningCaption),
+                              Utf8(kDeviceOpenFailedText)});
     refreshDeviceChecks();
 }
 
 // --- Octave and recording ---------------------------------------------------
 
 void TForm1::TrackBar1Change() {
-    state_.CurrentOctave = TrackBar1->value();
-    TrackBar1->setToolTip(QStringLiteral("Октава %1").arg(state_.CurrentOctave));
-    BuildKeyMap(keys_, state_.CurrentOctave);
+    in_->SetOctave(TrackBar1->value());
+    TrackBar1->setToolTip(QStringLiteral("Октава %1").arg(TrackBar1->value()));
 }
 
 void TForm1::N4Click() {
-    state_.RecordingOn = !state_.RecordingOn;
-    N4->setChecked(state_.RecordingOn);
-}
-
-// --- The polling loop's view of the window ------------------------------------
-
-bool TForm1::EditorsFocused() { return nte->hasFocus() || lng->hasFocus() || Instruments->focused(); }
-
-bool TForm1::NotesFocused() { return rmbNotes->hasFocus(); }
-
-void TForm1::FocusOctaveSlider() { TrackBar1->setFocus(Qt::OtherFocusReason); }
-
-void TForm1::FocusNotes() { rmbNotes->setFocus(Qt::OtherFocusReason); }
-
-void TForm1::LowerPanels(int vk) {
-    for (KeyPanel* p : PanelList)
-        if (p->tag() == vk) p->setRaised(false);
-}
-
-void TForm1::RaisePanels(int vk) {
-    for (KeyPanel* p : PanelList)
-        if (p->tag() == vk && !p->isRaised()) p->setRaised(true);
-}
-
-int TForm1::NoteCount() { return rmbNotes->count(); }
-
-void TForm1::AppendEntry(const std::string& entry) {
-    notesView_.Insert(notesView_.Count(), entry);
-    SelectLastEntry();
-}
-
-void TForm1::SelectLastEntry() { rmbNotes->setCurrentRow(rmbNotes->count() - 1); }
-
-void TForm1::InvokeDeleteCurrent() { N11->trigger(); }
-
-void TForm1::RequestClose() { close(); }
-
-bool TForm1::OwnUiHasKeyboard() {
-    return QApplication::activePopupWidget() != nullptr ||
-           QApplication::activeModalWidget() != nullptr;
+    AppState& state = in_->state();
+    state.RecordingOn = !state.RecordingOn;
+    N4->setChecked(state.RecordingOn);
 }
 
 // --- Items that run another one -------------------------------------------------
@@ -639,57 +577,55 @@ void TForm1::N15Click() { N9Click(); }
 void TForm1::N16Click() { N10Click(); }
 void TForm1::stop2Click() { stop1Click(); }
 
-void TForm1::stop1Click() { waiter_.Stop(); }
+void TForm1::stop1Click() { in_->waiter().Stop(); }
 
 // --- Commands of the note list, the note files, the demo tunes, the tray and
 // the About box; their work comes with those features. --------------------------
 
 void TForm1::TrackBar2Change() {
     TrackBar2->setToolTip(FileTempoHint(TrackBar2->value()));
-    state_.FileTempo = TrackBar2->value();
+    in_->state().FileTempo = TrackBar2->value();
 }
 
 // --- On-screen keys and instruments ---------------------------------------------
 
-void TForm1::Panel1MouseDown(KeyPanel* sender) { mouse_.Down(sender->tag()); }
-void TForm1::Panel1MouseUp(KeyPanel* sender) { mouse_.Up(sender->tag()); }
+void TForm1::Panel1MouseDown(KeyPanel* sender) { in_->mouse().Down(sender->tag()); }
+void TForm1::Panel1MouseUp(KeyPanel* sender) { in_->mouse().Up(sender->tag()); }
 
-void TForm1::InstrumentsChange() { out_.SendProgramChange(Instruments->itemIndex()); }
+void TForm1::InstrumentsChange() { in_->output().SendProgramChange(Instruments->itemIndex()); }
 void TForm1::InstrumentsClick() { TrackBar1->setFocus(Qt::OtherFocusReason); }
 void TForm1::InstrumentsDblClick() { TrackBar1->setFocus(Qt::OtherFocusReason); }
 
 // --- Demo tunes -------------------------------------------------------------------
 
-void TForm1::N6Click() { demo_.N6Click(); }
-void TForm1::N7Click() { demo_.N7Click(); }
-void TForm1::N8Click() { demo_.N8Click(); }
+void TForm1::N6Click() { in_->demo().N6Click(); }
+void TForm1::N7Click() { in_->demo().N7Click(); }
+void TForm1::N8Click() { in_->demo().N8Click(); }
 
 // --- The note list ------------------------------------------------------------------
 
 void TForm1::N14Click() { N14->setChecked(!N14->isChecked()); }
 
 void TForm1::rmbNotesClick() {
-    editor_.Click([this](int32_t note, int32_t duration) {
+    in_->editor().Click([this](int32_t note, int32_t duration) {
         nte->setText(QString::number(note));
         lng->setText(QString::number(duration));
     });
 }
 
-void TForm1::Button1Click() { editor_.Apply(nte->text().toStdString(), lng->text().toStdString()); }
-void TForm1::N12Click() { editor_.Insert(nte->text().toStdString(), lng->text().toStdString()); }
-void TForm1::N11Click() { editor_.DeleteCurrent(); }
-void TForm1::N9Click() { editor_.PlayAll(); }
-void TForm1::N34Click() { editor_.Equalize(lng->text().toStdString()); }
+void TForm1::Button1Click() { in_->editor().Apply(nte->text().toStdString(), lng->text().toStdString()); }
+void TForm1::N12Click() { in_->editor().Insert(nte->text().toStdString(), lng->text().toStdString()); }
+void TForm1::N11Click() { in_->editor().DeleteCurrent(); }
+void TForm1::N9Click() { in_->editor().PlayAll(); }
+void TForm1::N34Click() { in_->editor().Equalize(lng->text().toStdString()); }
 
 void TForm1::N10Click() {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Очиста списка нот"),
-                    QStringLiteral("Вы действительно желаете очистить список нот?"),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::Yes);
-    if (box.exec() == QMessageBox::Yes) editor_.Clear();
+    if (prompts_->Ask(this, {Prompts::Icon::Warning, Utf8(kClearNotesTitle),
+                             Utf8(kClearNotesQuestion)}))
+        in_->editor().Clear();
 }
 
-void TForm1::addRest(int index) { editor_.AddRest(kRestLengths[index]); }
+void TForm1::addRest(int index) { in_->editor().AddRest(kRestLengths[index]); }
 void TForm1::N26Click() { addRest(0); }
 void TForm1::N27Click() { addRest(1); }
 void TForm1::N28Click() { addRest(2); }
@@ -711,16 +647,14 @@ void TForm1::N13Click() {
     const WriteResult written =
         ExportMidiFile(entries, TrackBar2->value(), Instruments->itemIndex(), *path);
     if (written != WriteResult::Ok) {
-        const MidiWriteFailureText failure = MidiWriteFailure(written, *path);
-        QMessageBox box(QMessageBox::Critical, failure.caption, failure.text, QMessageBox::Ok, this);
-        box.exec();
+        prompts_->Tell(this, MidiWriteFailure(written, *path));
         return;
     }
     if (unsaved_) unsaved_->Saved(entries);
 }
 
 void TForm1::txt1Click() {
-    state_.RecordingOn = false;  // the check mark of N4 stays as it is
+    in_->state().RecordingOn = false;  // the check mark of N4 stays as it is
     sveFileName = ChangeFileExt(sveFileName, kTextExtension);
     const auto path = dialogs_->Save(this, {Utf8(kSaveNotesTitle), Utf8(kTextDialogFilter),
                                             Utf8(kTextDefaultSuffix), sveFileName});
@@ -732,7 +666,7 @@ void TForm1::txt1Click() {
 }
 
 void TForm1::txt2Click() {
-    state_.RecordingOn = false;
+    in_->state().RecordingOn = false;
     const auto path = dialogs_->Open(this, {Utf8(kLoadNotesTitle), Utf8(kTextDialogFilter),
                                             Utf8(kTextDefaultSuffix), ldFileName});
     if (!path) return;
@@ -747,12 +681,9 @@ void TForm1::restore1Click() {
     // A file that is refused leaves the list as it is, without a question.
     std::vector<std::string> entries = unsaved_->LoadEarlier();
     if (notesView_.Count() > 0) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Восстановление нот"),
-                        QStringLiteral("Заменить записанные ноты несохранёнными нотами "
-                                       "прошлого запуска?"),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        box.setDefaultButton(QMessageBox::Yes);
-        if (box.exec() != QMessageBox::Yes) return;
+        if (!prompts_->Ask(this, {Prompts::Icon::Warning, Utf8(kRestoreNotesTitle),
+                                  Utf8(kRestoreNotesQuestion)}))
+            return;
     }
     notesView_.SetAll(std::move(entries));
     unsaved_->EarlierRestored();
@@ -765,9 +696,10 @@ void TForm1::N17Click() { trayRestore(); }
 void TForm1::N18Click() { trayMinimize(); }
 
 void TForm1::N19Click() {
-    state_.CatchKeysOn = !state_.CatchKeysOn;
-    N19->setChecked(state_.CatchKeysOn);
-    if (catch1) catch1->setChecked(state_.CatchKeysOn);
+    AppState& state = in_->state();
+    state.CatchKeysOn = !state.CatchKeysOn;
+    N19->setChecked(state.CatchKeysOn);
+    if (catch1) catch1->setChecked(state.CatchKeysOn);
 }
 
 void TForm1::trayMinimize() {

@@ -6,6 +6,9 @@
 #include <QTranslator>
 #include <string_view>
 
+#include "app/Instrument.h"
+#include "app/MainForm.h"
+
 namespace velkaro {
 
 namespace {
@@ -34,6 +37,20 @@ bool InstallRussianTranslation(QCoreApplication& app) {
         return false;
     }
     return QCoreApplication::installTranslator(translator);
+}
+
+void StartInstrument(TForm1& form, Instrument& instrument, UnsavedNotes* unsaved) {
+    form.Attach(instrument, unsaved);
+    if (!instrument.devices().BuildAndOpenDefault()) {
+        form.WarnDeviceBusy();
+        // The window is still shown and closes at its first activation.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    }
+    instrument.devices().FillDeviceNames();
+    form.ShowDeviceItems();
+    instrument.SetOctave(instrument.state().CurrentOctave);
+    form.FormCreate();
 }
 
 }  // namespace velkaro

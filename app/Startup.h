@@ -6,6 +6,10 @@ class QCoreApplication;
 
 namespace velkaro {
 
+class Instrument;
+class TForm1;
+class UnsavedNotes;
+
 // Start-up checks and settings made around the application object.
 
 // The message to print when the window system Qt will use needs a display
@@ -18,5 +22,13 @@ std::optional<std::string> MissingDisplayMessage(const char* platform, const cha
 // and the default locale. False when Qt's Russian translation is not
 // installed; the program then runs with Qt's English texts.
 bool InstallRussianTranslation(QCoreApplication& app);
+
+// Sets the window and the instrument going, in this order: the window is
+// given the instrument; the device menu is built and the default device
+// opened (when none opens, the window warns and the application is asked to
+// end once its event loop runs, and start-up goes on); the device names are
+// filled in and shown; the key map is built for the current octave; then
+// the window's creation handler runs.
+void StartInstrument(TForm1& form, Instrument& instrument, UnsavedNotes* unsaved);
 
 }  // namespace velkaro

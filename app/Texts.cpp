@@ -6,13 +6,13 @@ QString FileTempoHint(int32_t position) {
     return QStringLiteral("Файл будет записан с темпом %1").arg(position);
 }
 
-MidiWriteFailureText MidiWriteFailure(WriteResult result, const QString& fileName) {
+Prompts::Message MidiWriteFailure(WriteResult result, const QString& fileName) {
     const QString caption = QStringLiteral("Ошибка записи в файл");
     if (result == WriteResult::CannotCreate)
-        return {caption, QStringLiteral("Невозможно открыть файл %1\nВозможно, он защищен от "
+        return {Prompts::Icon::Critical, caption, QStringLiteral("Невозможно открыть файл %1\nВозможно, он защищен от "
                                         "записи или занят другим приложением.")
                              .arg(fileName)};
-    return {caption,
+    return {Prompts::Icon::Critical, caption,
             QStringLiteral("Не удалось записать файл %1\nВозможно, на диске не хватает места.")
                 .arg(fileName)};
 }

@@ -2,6 +2,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "app/Prompts.h"
 #include "core/FileIO.h"
 
 // What the window says, in Russian, about what the folders below report.
@@ -24,12 +25,15 @@ inline constexpr const char* kMidiDialogFilter = "MIDI-файлы(*.mid)";
 // The file-tempo slider's hint for a position.
 QString FileTempoHint(int32_t position);
 
-// The box shown (error icon, OK) when the MIDI export could not write its
+// The questions of the note list's Clear and of the restore of unsaved notes.
+inline constexpr const char* kClearNotesTitle = "Очиста списка нот";
+inline constexpr const char* kClearNotesQuestion = "Вы действительно желаете очистить список нот?";
+inline constexpr const char* kRestoreNotesTitle = "Восстановление нот";
+inline constexpr const char* kRestoreNotesQuestion =
+    "Заменить записанные ноты несохранёнными нотами прошлого запуска?";
+
+// What is said (error icon, OK) when the MIDI export could not write its
 // file.
-struct MidiWriteFailureText {
-    QString caption;
-    QString text;
-};
-MidiWriteFailureText MidiWriteFailure(WriteResult result, const QString& fileName);
+Prompts::Message MidiWriteFailure(WriteResult result, const QString& fileName);
 
 }  // namespace velkaro

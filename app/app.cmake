@@ -8,10 +8,13 @@ add_library(velkaro_ui STATIC
   app/CommandErrorText.cpp
   app/ErrorReport.cpp
   app/FileDialogs.cpp
+  app/FormLoopHost.cpp
+  app/Instrument.cpp
   app/NoteListBox.cpp
   app/LoopDriver.cpp
   app/KeyPanel.cpp
   app/MainForm.cpp
+  app/Prompts.cpp
   app/SimpleCombo.cpp
   app/Startup.cpp
   app/Texts.cpp

@@ -8,8 +8,11 @@
 
 #include "core/AppState.h"
 #include "app/ErrorReport.h"
+#include "app/FormLoopHost.h"
+#include "app/Instrument.h"
 #include "app/LoopDriver.h"
 #include "app/MainForm.h"
+#include "app/Prompts.h"
 #include "app/QuitSignals.h"
 #include "app/Startup.h"
 #include "midi/MidiOutput.h"
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<VelkaroApplication> app;
+    std::unique_ptr<Prompts> prompts;
     try {
         // The synthesizer and the port scan start on threads of their own at
         // once, so they are ready by the time the window asks for them.
@@ -49,11 +53,18 @@ int main(int argc, char** argv) {
 
         UnsavedNotes unsaved(UnsavedNotes::DefaultFolder(), clock);
 
-        TForm1 Form1(state, keys, out, clock, *keySource, nullptr, &unsaved);
+        // Every message box, the error report's included, goes through one
+        // seam.
+        prompts = CreateQtPrompts();
+        SetErrorReportPrompts(prompts.get());
+        TForm1 Form1(nullptr, prompts.get());
+        FormLoopHost host(Form1);
+        Instrument instrument(state, keys, out, clock, *keySource, host, Form1.notes());
+        StartInstrument(Form1, instrument, &unsaved);
         Form1.CreateAboutBox();
         // A request to end from the system (or the session) ends the program
         // as the exit command does, keeping what was not saved.
-        QuitOnSignals(&Form1, [&Form1] { Form1.N2->trigger(); });
+        QuitOnSignals(&Form1, [&Form1] { RunHandler([&] { Form1.N2Click(); }); });
         // The session may end the program without closing its window.
         QObject::connect(app.get(), &QGuiApplication::commitDataRequest, &Form1,
                          [&unsaved] { unsaved.Flush(); });

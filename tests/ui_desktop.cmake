@@ -14,6 +14,7 @@ if(NOT WIN32)
   if(TARGET ui_tests AND TARGET velkaro_performance)
     add_executable(ui_desktop_keys_tests
       tests/ui/OwnDialogKeysTest.cpp
+      tests/ui/UiSupport.cpp
       tests/ui/UiTestMain.cpp
     )
     target_compile_options(ui_desktop_keys_tests PRIVATE -Wall -Wextra)

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "app/LoopDriver.h"
+#include "app/FormLoopHost.h"
+#include "app/Instrument.h"
 #include "app/MainForm.h"
+#include "app/Startup.h"
 #include "notes/NoteEditing.h"
 #include "notes/NoteEntry.h"
 #include "notes/UnsavedNotes.h"
@@ -49,6 +52,12 @@ const std::vector<std::string>& LongList() {
 // Lets the window do what it has deferred (layout, painting).
 void Settle() { QCoreApplication::processEvents(); }
 
+// Message boxes that say nothing and answer yes.
+struct YesPrompts final : Prompts {
+    void Tell(QWidget*, const Message&) override {}
+    bool Ask(QWidget*, const Message&) override { return true; }
+};
+
 // The main window over a MIDI system that only records, shown.
 struct Window {
     RecordingMidiSystem midi;
@@ -57,19 +66,28 @@ struct Window {
     KeyStateTable keys;
     SteadyClock clock;
     FakeKeySource source;
+    YesPrompts prompts;  // the clear command's question is answered yes
     std::unique_ptr<TForm1> form;
-    // The editing commands over the window's own list box, for the one
-    // command whose window handler asks a question first (clear).
-    std::unique_ptr<Waiter> waiter;
-    std::unique_ptr<MelodyPlayer> player;
-    std::unique_ptr<NoteEditor> editor;
+    std::unique_ptr<FormLoopHost> host;
+    std::unique_ptr<Instrument> instrument;
+    QListWidget* list = nullptr;
+    QLineEdit *nte = nullptr, *lng = nullptr;
 
     Window() {
-        form = std::make_unique<TForm1>(state, keys, out, clock, source);
+        form = std::make_unique<TForm1>(nullptr, &prompts);
+        host = std::make_unique<FormLoopHost>(*form);
+        instrument = std::make_unique<Instrument>(state, keys, out, clock, source, *host, form->notes());
+        StartInstrument(*form, *instrument, nullptr);
+        list = form->findChild<QListWidget*>(QStringLiteral("rmbNotes"));
+        nte = form->findChild<QLineEdit*>(QStringLiteral("nte"));
+        lng = form->findChild<QLineEdit*>(QStringLiteral("lng"));
         form->show();
         for (int i = 0; i < 10; ++i) Settle();
-        editor = std::make_unique<NoteEditor>(state, form->notes(),
-                                              *(player = std::make_unique<MelodyPlayer>(state, form->waiter())));
+    }
+    ~Window() {
+        instrument.reset();
+        host.reset();
+        form.reset();
     }
     NoteListBox& notes() { return form->notes(); }
     void fill(const std::vector<std::string>& entries) {
@@ -89,7 +107,7 @@ void BM_AppendOneTo100k(benchmark::State& st) {
     Window& w = TheWindow();
     w.fill(LongList());
     for (auto _ : st) {
-        w.form->AppendEntry("60(250)");  // as a recorded note: appended and selected
+        w.host->AppendEntry("60(250)");  // as a recorded note: appended and selected
         Settle();
     }
     st.counters["entries_after"] = w.notes().Count();
@@ -108,7 +126,7 @@ void BM_AppendMany(benchmark::State& st) {
         w.fill({});
         st.ResumeTiming();
         for (int i = 0; i < count; ++i) {
-            w.form->AppendEntry(list[static_cast<size_t>(i)]);
+            w.host->AppendEntry(list[static_cast<size_t>(i)]);
             if (settleEach) Settle();
         }
         Settle();
@@ -121,16 +139,16 @@ void BM_Clear100k(benchmark::State& st) {
     for (auto _ : st) {
         st.PauseTiming();
         w.fill(LongList());
-        w.form->rmbNotes->setCurrentRow(kLong / 2);
+        w.list->setCurrentRow(kLong / 2);
         st.ResumeTiming();
-        w.editor->Clear();  // what Yes in the clear command's question does
+        w.form->N10Click();  // answered yes
         Settle();
     }
 }
 
 void BM_Equalize100k(benchmark::State& st) {
     Window& w = TheWindow();
-    w.form->lng->setText(QStringLiteral("250"));
+    w.lng->setText(QStringLiteral("250"));
     for (auto _ : st) {
         st.PauseTiming();
         w.fill(LongList());
@@ -175,7 +193,7 @@ void BM_DeleteFrom100k(benchmark::State& st) {
         st.PauseTiming();
         const int count = w.notes().Count();
         const int row = where == 0 ? 0 : where == 1 ? count / 2 : count - 1;
-        w.form->rmbNotes->setCurrentRow(row);
+        w.list->setCurrentRow(row);
         w.state.CurrentEntry = row;
         if (count < kLong - 5000) w.fill(LongList());
         st.ResumeTiming();
@@ -187,10 +205,10 @@ void BM_DeleteFrom100k(benchmark::State& st) {
 void BM_InsertInto100k(benchmark::State& st) {
     Window& w = TheWindow();
     w.fill(LongList());
-    w.form->rmbNotes->setCurrentRow(kLong / 2 + 10);
+    w.list->setCurrentRow(kLong / 2 + 10);
     w.state.CurrentEntry = kLong / 2;
-    w.form->nte->setText(QStringLiteral("60"));
-    w.form->lng->setText(QStringLiteral("250"));
+    w.nte->setText(QStringLiteral("60"));
+    w.lng->setText(QStringLiteral("250"));
     for (auto _ : st) {
         w.form->N12Click();
         Settle();
@@ -200,7 +218,7 @@ void BM_InsertInto100k(benchmark::State& st) {
 void BM_ApplyIn100k(benchmark::State& st) {
     Window& w = TheWindow();
     w.fill(LongList());
-    w.form->rmbNotes->setCurrentRow(kLong / 2 + 10);
+    w.list->setCurrentRow(kLong / 2 + 10);
     w.state.CurrentEntry = kLong / 2;
     for (auto _ : st) {
         w.form->Button1Click();
@@ -218,7 +236,7 @@ void BM_ClickIn100k(benchmark::State& st) {
     for (auto _ : st) {
         st.PauseTiming();
         w.notes().Insert(0, "-1(1)");
-        w.form->rmbNotes->setCurrentRow(w.notes().Count() - 1);
+        w.list->setCurrentRow(w.notes().Count() - 1);
         st.ResumeTiming();
         w.form->rmbNotesClick();
         Settle();

@@ -47,6 +47,7 @@
 // Without a usable PulseAudio server (PULSE_SERVER) it says so and exits 0.
 #include <pulse/pulseaudio.h>
 
+#include <QAction>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -65,8 +66,11 @@
 #include <vector>
 
 #include "core/AppState.h"
+#include "app/FormLoopHost.h"
+#include "app/Instrument.h"
 #include "app/LoopDriver.h"
 #include "app/MainForm.h"
+#include "app/Startup.h"
 #include "core/Clock.h"
 #include "midi/MidiOutput.h"
 #include "midi/PlatformMidi.h"
@@ -789,7 +793,12 @@ int main(int argc, char** argv) {
     MidiOutput out(midi);
     SteadyClock clock;
     testing::FakeKeySource source;
-    TForm1 form(state, keys, out, clock, source);
+    TForm1 form;
+    FormLoopHost host(form);
+    Instrument instrument(state, keys, out, clock, source, host, form.notes());
+    StartInstrument(form, instrument, nullptr);
+    QAction* stop1 = form.findChild<QAction*>(QStringLiteral("stop1"));
+    QAction* tune2 = form.findChild<QAction*>(QStringLiteral("N7"));
     form.show();
     RunEventsFor(300ms);
     if (!out.hasPort()) {
@@ -809,13 +818,13 @@ int main(int argc, char** argv) {
             round.tuneStartNs = clock.NowNs();
             QTimer::singleShot(round.stopAfterMs, Qt::PreciseTimer, &form, [&] {
                 round.stopNs = clock.NowNs();
-                form.stop1->trigger();
+                stop1->trigger();
             });
-            form.N7->trigger();
+            tune2->trigger();
             round.tuneEndNs = clock.NowNs();
         });
         RunEventsFor(std::chrono::milliseconds(round.stopAfterMs + 1000));
-        if (round.tuneEndNs == 0 || round.stopNs == 0 || form.state().PlaybackBusy) {
+        if (round.tuneEndNs == 0 || round.stopNs == 0 || state.PlaybackBusy) {
             std::printf("the tune did not end at the stop\n");
             return std::nullopt;
         }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandErrorText.h"
 #include "core/CommandError.h"
 #include "midi/ShortMessage.h"
 #include "notes/TextFiles.h"
@@ -64,7 +65,6 @@ long PeakGrowthKb(const std::function<void()>& fn) {
 
 struct Window : FormFixture {
     QTemporaryDir dir;
-    MessageBoxCatcher catcher;
 
     Window() { make(); }
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -72,25 +72,25 @@ struct Window : FormFixture {
     // A command that asks for a file, answered with path.
     void Run(QAction* command, const QString& path) {
         dialogs.answer = path;
-        catcher.boxes.clear();
+        prompts.shown.clear();
         command->trigger();
     }
     // The window still works: a save of the list to a good file gives its
     // bytes, and a click on an entry shows its numbers.
     void ExpectUsable() {
         const QString good = Path("good.txt");
-        Run(form->txt1, good);
-        EXPECT_TRUE(catcher.boxes.empty());
+        Run(ui->txt1, good);
+        EXPECT_TRUE(prompts.shown.empty());
         EXPECT_EQ(ReadAll(good), NoteFileText(List()));
-        if (form->rmbNotes->count() > 0) {
-            form->rmbNotes->setCurrentRow(0);
+        if (ui->rmbNotes->count() > 0) {
+            ui->rmbNotes->setCurrentRow(0);
             // The click plays the entry: let the clock move meanwhile.
             QTimer time;
             time.setInterval(1);
             QObject::connect(&time, &QTimer::timeout, [this] { clock.AdvanceMs(25); });
             time.start();
             form->rmbNotesClick();
-            EXPECT_EQ(form->nte->text().toStdString() + "(" + form->lng->text().toStdString() + ")",
+            EXPECT_EQ(ui->nte->text().toStdString() + "(" + ui->lng->text().toStdString() + ")",
                       List().front());
         }
     }
@@ -122,16 +122,16 @@ TEST(WindowSaveFaults, FullDeviceAndVanishedFolder) {
             target = w.Path("songs/song.txt");
             ASSERT_TRUE(QDir(w.Path("songs")).removeRecursively());
         }
-        w.Run(c.midi ? w.form->N13 : w.form->txt1, target);
-        ASSERT_EQ(w.catcher.boxes.size(), 1u);
-        const auto& box = w.catcher.boxes[0];
+        w.Run(c.midi ? w.ui->N13 : w.ui->txt1, target);
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        const auto& box = w.prompts.shown[0];
         if (c.midi) {
             EXPECT_EQ(box.title, U("Ошибка записи в файл"));
-            EXPECT_EQ(box.icon, QMessageBox::Critical);
+            EXPECT_EQ(box.icon, Prompts::Icon::Critical);
             EXPECT_TRUE(box.text.contains(target)) << box.text.toStdString();
         } else {
             EXPECT_EQ(box.title, "Velkaro");
-            EXPECT_EQ(box.icon, QMessageBox::Critical);
+            EXPECT_EQ(box.icon, Prompts::Icon::Critical);
             EXPECT_EQ(box.text, c.fullDevice ? "Stream write error." : "Cannot create file " + target + ".");
         }
         EXPECT_EQ(w.List(), kList);
@@ -152,10 +152,10 @@ TEST(WindowSaveFaults, ReadOnlyFileIsKept) {
         WriteAll(target, "old bytes");
         ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
                                                       QFileDevice::ReadOther));
-        w.Run(midi ? w.form->N13 : w.form->txt1, target);
-        ASSERT_EQ(w.catcher.boxes.size(), 1u);
-        const auto& box = w.catcher.boxes[0];
-        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        w.Run(midi ? w.ui->N13 : w.ui->txt1, target);
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        const auto& box = w.prompts.shown[0];
+        EXPECT_EQ(box.icon, Prompts::Icon::Critical);
         if (midi)
             EXPECT_EQ(box.text, U("Невозможно открыть файл ") + target +
                                     U("\nВозможно, он защищен от записи или занят другим приложением."));
@@ -186,15 +186,15 @@ TEST(WindowBigFiles, AMillionLinesLoadAndTheWindowStaysUsable) {
     WriteLines(path, "60(250)\r\n", 1'000'000);
     QElapsedTimer took;
     took.start();
-    const long growth = PeakGrowthKb([&] { w.Run(w.form->txt2, path); });
+    const long growth = PeakGrowthKb([&] { w.Run(w.ui->txt2, path); });
     std::printf("a million lines (%lld bytes): loaded in %lld ms, peak memory growth %ld kB\n",
                 static_cast<long long>(QFile(path).size()), took.elapsed(), growth);
-    EXPECT_TRUE(w.catcher.boxes.empty());
-    ASSERT_EQ(w.form->rmbNotes->count(), 1'000'000);
+    EXPECT_TRUE(w.prompts.shown.empty());
+    ASSERT_EQ(w.ui->rmbNotes->count(), 1'000'000);
     EXPECT_EQ(w.form->notes().At(999'999), "60(250)");
     EXPECT_LT(growth, 700 * 1024 * kMemorySlack);
     QTest::qWait(50);  // paints and dispatches with the long list
-    w.form->rmbNotes->scrollToBottom();
+    w.ui->rmbNotes->scrollToBottom();
     w.ExpectUsable();
 }
 
@@ -216,12 +216,12 @@ TEST(WindowBigFiles, RefusedFilesKeepTheListAndTakeLittleMemory) {
         w.form->notes().SetAll(kList);
         const QString path = w.Path("big.txt");
         WriteLines(path, c.line, c.count);
-        const long growth = PeakGrowthKb([&] { w.Run(w.form->txt2, path); });
+        const long growth = PeakGrowthKb([&] { w.Run(w.ui->txt2, path); });
         std::printf("%s (%lld bytes): peak memory growth %ld kB\n", c.name,
                     static_cast<long long>(QFile(path).size()), growth);
         QFile::remove(path);
-        ASSERT_EQ(w.catcher.boxes.size(), 1u);
-        EXPECT_EQ(w.catcher.boxes[0].text, U(c.message.c_str()).arg(path));
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_EQ(w.prompts.shown[0].text, U(c.message.c_str()).arg(path));
         EXPECT_EQ(w.List(), kList);
         EXPECT_LT(growth, 120 * 1024 * kMemorySlack);
         w.ExpectUsable();
@@ -235,11 +235,11 @@ TEST(WindowBigFiles, MillionsOfEmptyLinesAreRefused) {
     w.form->notes().SetAll(kList);
     const QString path = w.Path("empty-lines.txt");
     WriteLines(path, "\n", 30'000'000);
-    const long growth = PeakGrowthKb([&] { w.Run(w.form->txt2, path); });
+    const long growth = PeakGrowthKb([&] { w.Run(w.ui->txt2, path); });
     std::printf("30 million empty lines: peak memory growth %ld kB\n", growth);
     QFile::remove(path);
-    ASSERT_EQ(w.catcher.boxes.size(), 1u);
-    EXPECT_EQ(w.catcher.boxes[0].text,
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].text,
               U("Файл %1 не загружен: в нём больше 1048576 строк, а столько нот в список не входит.")
                   .arg(path));
     EXPECT_EQ(w.List(), kList);
@@ -260,9 +260,9 @@ TEST(NoteFileBounds, LineCount) {
         LoadNoteFile(path);
         ADD_FAILURE() << "loaded";
     } catch (const CommandError& e) {
-        EXPECT_EQ(std::string(e.what()), "Файл " + path.toStdString() +
-                                             " не загружен: в нём больше 1048576 строк, а столько "
-                                             "нот в список не входит");
+        EXPECT_EQ(CommandErrorText(e), QString::fromUtf8("Файл ") + path +
+                                           QString::fromUtf8(" не загружен: в нём больше 1048576 "
+                                                             "строк, а столько нот в список не входит"));
     }
 }
 
@@ -273,17 +273,17 @@ TEST(NoteFileBounds, LineCount) {
 TEST(WindowClose, WhilePlayingEndsTheApplication) {
     struct Case {
         const char* name;
-        std::function<void(TForm1&)> play;
+        std::function<void(Window&)> play;
         bool exitItem;  // else the window's close button
     } cases[] = {
-        {"melody, close button", [](TForm1& f) { f.N9->trigger(); }, false},
-        {"melody, exit item", [](TForm1& f) { f.N9->trigger(); }, true},
-        {"entry clicked, close button", [](TForm1& f) {
-             f.rmbNotes->setCurrentRow(1);
-             f.rmbNotesClick();
+        {"melody, close button", [](Window& w) { w.ui->N9->trigger(); }, false},
+        {"melody, exit item", [](Window& w) { w.ui->N9->trigger(); }, true},
+        {"entry clicked, close button", [](Window& w) {
+             w.ui->rmbNotes->setCurrentRow(1);
+             w.form->rmbNotesClick();
          }, false},
-        {"demo tune 1, exit item", [](TForm1& f) { f.N6->trigger(); }, true},
-        {"demo tune 3, close button", [](TForm1& f) { f.N8->trigger(); }, false},
+        {"demo tune 1, exit item", [](Window& w) { w.ui->N6->trigger(); }, true},
+        {"demo tune 3, close button", [](Window& w) { w.ui->N8->trigger(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,7 +295,7 @@ TEST(WindowClose, WhilePlayingEndsTheApplication) {
         bool started = false, returned = false, watchdog = false;
         QTimer::singleShot(0, w.form.get(), [&] {
             started = true;
-            c.play(*w.form);
+            c.play(w);
             returned = true;
         });
         // Once the first note sounds, close.
@@ -305,7 +305,7 @@ TEST(WindowClose, WhilePlayingEndsTheApplication) {
             if (w.midi.sent.empty()) return;
             closer.stop();
             if (c.exitItem)
-                w.form->N2->trigger();
+                w.ui->N2->trigger();
             else
                 w.form->close();
         });

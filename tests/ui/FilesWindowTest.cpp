@@ -43,7 +43,6 @@ std::string ExampleFile(const std::string& tempo, const std::string& program) {
 // The window over the fakes, with a folder for its files.
 struct FilesFixture : FormFixture {
     QTemporaryDir dir;
-    MessageBoxCatcher catcher;
 
     FilesFixture() { make(); }
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -53,37 +52,29 @@ struct FilesFixture : FormFixture {
     void Answer(const std::optional<QString>& name) { dialogs.answer = name; }
     const FakeFileDialogs::Asked& LastAsked() const { return dialogs.asked.back(); }
     void SetRecording(bool on) {
-        if (state.RecordingOn != on) form->N4->trigger();
-        ASSERT_EQ(form->N4->isChecked(), on);
+        if (state.RecordingOn != on) ui->N4->trigger();
+        ASSERT_EQ(ui->N4->isChecked(), on);
     }
 };
 
 // --- MIDI export ------------------------------------------------------------------
 
 TEST(FilesWindowMidiExport, InvertsTheRecordSwitchAndAsksTheSaveDialog) {
-    FilesFixture f;
-    f.SetList({"60(250)"});
-    struct Item {
-        const char* name;
-        QAction* action;
-    } items[] = {{"N13", f.form->N13}, {"mid1", f.form->mid1}};
-    for (const Item& item : items)
+    for (const char* item : {"N13", "mid1"})
         for (bool recording : {false, true})
             for (bool confirm : {false, true}) {
-                SCOPED_TRACE(std::string(item.name) + (recording ? " recording" : " not recording") +
+                SCOPED_TRACE(std::string(item) + (recording ? " recording" : " not recording") +
                              (confirm ? " confirmed" : " cancelled"));
-                QDir(f.dir.path()).removeRecursively();
-                QDir().mkpath(f.dir.path());
-                f.form->sveFileName.clear();
+                FilesFixture f;  // a window whose save dialog was never used
+                f.SetList({"60(250)"});
                 f.SetRecording(recording);
-                const size_t asked = f.dialogs.asked.size();
                 f.Answer(confirm ? std::optional(f.Path("song.mid")) : std::nullopt);
 
-                item.action->trigger();
+                f.form->findChild<QAction*>(item)->trigger();
 
                 EXPECT_EQ(f.state.RecordingOn, !recording);
-                EXPECT_EQ(f.form->N4->isChecked(), !recording);
-                ASSERT_EQ(f.dialogs.asked.size(), asked + 1);
+                EXPECT_EQ(f.ui->N4->isChecked(), !recording);
+                ASSERT_EQ(f.dialogs.asked.size(), 1u);
                 const FakeFileDialogs::Asked& a = f.LastAsked();
                 EXPECT_TRUE(a.save);
                 EXPECT_EQ(a.request.title, U("Сохранить ноты"));
@@ -92,8 +83,9 @@ TEST(FilesWindowMidiExport, InvertsTheRecordSwitchAndAsksTheSaveDialog) {
                 EXPECT_EQ(a.request.fileName, ".mid");  // the first use
                 EXPECT_EQ(Entries(f.dir.path()), confirm ? QStringList{"song.mid"} : QStringList{});
                 EXPECT_EQ(f.List(), std::vector<std::string>{"60(250)"});
+                EXPECT_TRUE(f.prompts.shown.empty());
+                EXPECT_TRUE(f.prompts.shown.empty());
             }
-    EXPECT_TRUE(f.catcher.boxes.empty());
 }
 
 TEST(FilesWindowMidiExport, FileBytesFollowTheSliderAndTheInstrument) {
@@ -113,30 +105,30 @@ TEST(FilesWindowMidiExport, FileBytesFollowTheSliderAndTheInstrument) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.instrument) + " at " + std::to_string(c.slider));
-        f.form->Instruments->setItemIndex(c.instrument);
-        ASSERT_EQ(f.form->Instruments->itemIndex(), c.instrument);
-        f.form->TrackBar2->setValue(c.slider);
+        f.ui->Instruments->setItemIndex(c.instrument);
+        ASSERT_EQ(f.ui->Instruments->itemIndex(), c.instrument);
+        f.ui->TrackBar2->setValue(c.slider);
         const QString file = f.Path(QStringLiteral("t%1-%2.mid").arg(c.slider).arg(c.instrument));
         f.Answer(file);
-        f.form->N13->trigger();
+        f.ui->N13->trigger();
         const std::string bytes = ReadAll(file);
         EXPECT_EQ(bytes.size(), 60u);
         EXPECT_EQ(ToHex(Bytes(bytes)), ExampleFile(c.tempo, c.program));
     }
-    EXPECT_TRUE(f.catcher.boxes.empty());
+    EXPECT_TRUE(f.prompts.shown.empty());
 }
 
 TEST(FilesWindowMidiExport, SameListSameSettingsSameBytesAlsoAfterAFailedExport) {
     FilesFixture f;
     f.SetList({"60(250)", "-1(250)", "62(3200)"});
     f.Answer(f.Path("a.mid"));
-    f.form->N13->trigger();
+    f.ui->N13->trigger();
     f.SetList({"60(250)", "bad"});
-    f.form->N13->trigger();  // fails at the second entry
-    ASSERT_EQ(f.catcher.boxes.size(), 1u);
+    f.ui->N13->trigger();  // fails at the second entry
+    ASSERT_EQ(f.prompts.shown.size(), 1u);
     f.SetList({"60(250)", "-1(250)", "62(3200)"});
     f.Answer(f.Path("b.mid"));
-    f.form->N13->trigger();
+    f.ui->N13->trigger();
     const std::string a = ReadAll(f.Path("a.mid"));
     EXPECT_EQ(a.size(), 69u);  // 52, then 8 for the note, none for the rest, 9 for the long note
     EXPECT_EQ(a, ReadAll(f.Path("b.mid")));
@@ -144,24 +136,24 @@ TEST(FilesWindowMidiExport, SameListSameSettingsSameBytesAlsoAfterAFailedExport)
 
 TEST(FilesWindowTempoSlider, SetsTheHintFileTempoAndTheExportedTempo) {
     FilesFixture f;
-    EXPECT_EQ(f.form->TrackBar2->toolTip(), U("Файл будет записан с темпом 120"));
+    EXPECT_EQ(f.ui->TrackBar2->toolTip(), U("Файл будет записан с темпом 120"));
     EXPECT_EQ(f.state.FileTempo, 120);
 
-    f.form->TrackBar2->setValue(200);
-    EXPECT_EQ(f.form->TrackBar2->toolTip(), U("Файл будет записан с темпом 200"));
+    f.ui->TrackBar2->setValue(200);
+    EXPECT_EQ(f.ui->TrackBar2->toolTip(), U("Файл будет записан с темпом 200"));
     EXPECT_EQ(f.state.FileTempo, 200);
 
     // The keys move it too, one step at a time.
-    f.form->TrackBar2->setFocus();
-    QTest::keyClick(f.form->TrackBar2, Qt::Key_Right);
-    EXPECT_EQ(f.form->TrackBar2->toolTip(), U("Файл будет записан с темпом 201"));
+    f.ui->TrackBar2->setFocus();
+    QTest::keyClick(f.ui->TrackBar2, Qt::Key_Right);
+    EXPECT_EQ(f.ui->TrackBar2->toolTip(), U("Файл будет записан с темпом 201"));
     EXPECT_EQ(f.state.FileTempo, 201);
-    QTest::keyClick(f.form->TrackBar2, Qt::Key_Left);
+    QTest::keyClick(f.ui->TrackBar2, Qt::Key_Left);
     EXPECT_EQ(f.state.FileTempo, 200);
 
     f.SetList({"60(250)", "-1(250)"});
     f.Answer(f.Path("t.mid"));
-    f.form->mid1->trigger();
+    f.ui->mid1->trigger();
     EXPECT_EQ(ToHex(Bytes(ReadAll(f.Path("t.mid")))), ExampleFile("04 93 E0", "00"));
 }
 
@@ -199,11 +191,11 @@ TEST(FilesWindowTempoSlider, PlaybackFollowsFileTempo) {
         SCOPED_TRACE(c.slider);
         FilesFixture f;
         f.SetList({"60(250)", "-1(250)"});
-        f.form->TrackBar2->setValue(c.slider);
+        f.ui->TrackBar2->setValue(c.slider);
         f.midi.clear();
         ClockDriver driver(f);
         const int64_t start = driver.NowMs();
-        f.form->N9->trigger();
+        f.ui->N9->trigger();
         const int64_t end = driver.NowMs();
         QCoreApplication::processEvents();  // stamps the last word
         ASSERT_EQ(driver.stamps.size(), 2u);
@@ -229,13 +221,13 @@ TEST(FilesWindowMidiExport, TheOfferedNameFollowsTheLastSaveOfEitherKind) {
         QString offered;
         std::optional<QString> confirmed;
     } steps[] = {
-        {f.form->N13, ".mid", std::nullopt},
-        {f.form->txt1, ".txt", f.Path("x.txt")},
-        {f.form->N13, f.Path("x.mid"), f.Path("y.mid")},
-        {f.form->txt3, f.Path("y.txt"), std::nullopt},
-        {f.form->mid1, f.Path("y.mid"), f.Path("a.b/song")},
-        {f.form->N13, f.Path("a.b/song.mid"), f.Path("a.b/song.old.mid")},
-        {f.form->txt1, f.Path("a.b/song.old.txt"), std::nullopt},
+        {f.ui->N13, ".mid", std::nullopt},
+        {f.ui->txt1, ".txt", f.Path("x.txt")},
+        {f.ui->N13, f.Path("x.mid"), f.Path("y.mid")},
+        {f.ui->txt3, f.Path("y.txt"), std::nullopt},
+        {f.ui->mid1, f.Path("y.mid"), f.Path("a.b/song")},
+        {f.ui->N13, f.Path("a.b/song.mid"), f.Path("a.b/song.old.mid")},
+        {f.ui->txt1, f.Path("a.b/song.old.txt"), std::nullopt},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.command->objectName().toStdString() + " offered " + s.offered.toStdString());
@@ -246,10 +238,10 @@ TEST(FilesWindowMidiExport, TheOfferedNameFollowsTheLastSaveOfEitherKind) {
     EXPECT_TRUE(QFileInfo::exists(f.Path("x.txt")));
     EXPECT_TRUE(QFileInfo::exists(f.Path("y.mid")));
     EXPECT_TRUE(QFileInfo::exists(f.Path("a.b/song")));
-    EXPECT_TRUE(f.catcher.boxes.empty());
+    EXPECT_TRUE(f.prompts.shown.empty());
     // The load dialog keeps a name of its own.
     f.Answer(std::nullopt);
-    f.form->txt2->trigger();
+    f.ui->txt2->trigger();
     EXPECT_EQ(f.LastAsked().request.fileName, "");
 }
 
@@ -269,11 +261,11 @@ TEST(FilesWindowMidiExport, AnEntryThatDoesNotConvertEndsTheExportBeforeAnyFile)
             f.SetList(c.list);
             if (existing) WriteAll(f.Path("song.mid"), "old bytes");
             f.Answer(f.Path("song.mid"));
-            f.form->N13->trigger();
-            ASSERT_EQ(f.catcher.boxes.size(), 1u);
-            EXPECT_EQ(f.catcher.boxes[0].title, "Velkaro");
-            EXPECT_EQ(f.catcher.boxes[0].text, U(c.message));
-            EXPECT_EQ(f.catcher.boxes[0].icon, QMessageBox::Critical);
+            f.ui->N13->trigger();
+            ASSERT_EQ(f.prompts.shown.size(), 1u);
+            EXPECT_EQ(f.prompts.shown[0].title, "Velkaro");
+            EXPECT_EQ(f.prompts.shown[0].text, U(c.message));
+            EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
             EXPECT_EQ(Entries(f.dir.path()), existing ? QStringList{"song.mid"} : QStringList{});
             if (existing) {
                 EXPECT_EQ(ReadAll(f.Path("song.mid")), "old bytes");
@@ -296,15 +288,16 @@ TEST(FilesWindowMidiExport, AFileThatCannotBeOpenedShowsTheWriteErrorBox) {
     };
     for (const QString& target : targets) {
         SCOPED_TRACE(target.toStdString());
-        f.catcher.boxes.clear();
+        f.prompts.shown.clear();
         f.Answer(target);
-        f.form->N13->trigger();
-        ASSERT_EQ(f.catcher.boxes.size(), 1u);
-        EXPECT_EQ(f.catcher.boxes[0].title, U(kWriteErrorCaption));
-        EXPECT_EQ(f.catcher.boxes[0].text,
+        f.ui->N13->trigger();
+        ASSERT_EQ(f.prompts.shown.size(), 1u);
+        EXPECT_FALSE(f.prompts.shown[0].question);
+        EXPECT_EQ(f.prompts.shown[0].title, U(kWriteErrorCaption));
+        EXPECT_EQ(f.prompts.shown[0].text,
                   U("Невозможно открыть файл ") + target +
                       U("\nВозможно, он защищен от записи или занят другим приложением."));
-        EXPECT_EQ(f.catcher.boxes[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
         EXPECT_EQ(Entries(f.dir.path()), (QStringList{"folder", "plain"}));
         EXPECT_TRUE(Entries(f.Path("folder")).isEmpty());
         EXPECT_EQ(ReadAll(f.Path("plain")), "plain");
@@ -318,17 +311,17 @@ TEST(FilesWindowMidiExport, AWriteThatFailsIsReportedAndKeepsTheOldFile) {
     f.Answer(f.Path("song.mid"));
     {
         FileSizeLimit full(20);  // the file is 60 bytes
-        f.form->N13->trigger();
+        f.ui->N13->trigger();
     }
-    ASSERT_EQ(f.catcher.boxes.size(), 1u);
-    EXPECT_EQ(f.catcher.boxes[0].title, U(kWriteErrorCaption));
-    EXPECT_TRUE(f.catcher.boxes[0].text.contains(f.Path("song.mid")));
-    EXPECT_EQ(f.catcher.boxes[0].icon, QMessageBox::Critical);
+    ASSERT_EQ(f.prompts.shown.size(), 1u);
+    EXPECT_EQ(f.prompts.shown[0].title, U(kWriteErrorCaption));
+    EXPECT_TRUE(f.prompts.shown[0].text.contains(f.Path("song.mid")));
+    EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
     EXPECT_EQ(ReadAll(f.Path("song.mid")), "old");
     EXPECT_EQ(Entries(f.dir.path()), QStringList{"song.mid"});  // no partial file left
 
     // With room again the same command writes the whole file.
-    f.form->N13->trigger();
+    f.ui->N13->trigger();
     EXPECT_EQ(ToHex(Bytes(ReadAll(f.Path("song.mid")))), ExampleFile("07 A1 20", "00"));
 }
 
@@ -355,7 +348,7 @@ TEST(FilesWindowTextSave, WritesCrLfLinesAndSwitchesRecordingOffOnly) {
             f.form->findChild<QAction*>(item)->trigger();
 
             EXPECT_FALSE(f.state.RecordingOn);
-            EXPECT_TRUE(f.form->N4->isChecked());  // the check mark is left as it was
+            EXPECT_TRUE(f.ui->N4->isChecked());  // the check mark is left as it was
             ASSERT_EQ(f.dialogs.asked.size(), 1u);
             const FakeFileDialogs::Asked& a = f.LastAsked();
             EXPECT_TRUE(a.save);
@@ -366,7 +359,7 @@ TEST(FilesWindowTextSave, WritesCrLfLinesAndSwitchesRecordingOffOnly) {
             EXPECT_EQ(ReadAll(f.Path("notes.txt")), c.bytes);
             EXPECT_EQ(f.List(), c.list);
             EXPECT_EQ(f.state.CurrentEntry, 1);
-            EXPECT_TRUE(f.catcher.boxes.empty());
+            EXPECT_TRUE(f.prompts.shown.empty());
         }
 }
 
@@ -375,7 +368,7 @@ TEST(FilesWindowTextSave, ReplacesAnExistingFileWhole) {
     WriteAll(f.Path("notes.txt"), std::string(1000, 'x'));
     f.SetList({"60(250)"});
     f.Answer(f.Path("notes.txt"));
-    f.form->txt1->trigger();
+    f.ui->txt1->trigger();
     EXPECT_EQ(ReadAll(f.Path("notes.txt")), "60(250)\r\n");
     EXPECT_EQ(Entries(f.dir.path()), QStringList{"notes.txt"});
 }
@@ -403,7 +396,7 @@ TEST(FilesWindowTextLoad, ReplacesTheListByTheLinesOfTheFile) {
             SCOPED_TRACE(std::string(item) + " " + ToHex(Bytes(c.bytes)));
             FilesFixture f;
             f.SetList({"1(1)", "2(2)", "3(3)", "4(4)", "5(5)", "6(6)"});
-            f.form->rmbNotes->setCurrentRow(3);
+            f.ui->rmbNotes->setCurrentRow(3);
             f.state.CurrentEntry = 5;
             f.SetRecording(true);
             WriteAll(f.Path("notes.txt"), c.bytes);
@@ -413,9 +406,9 @@ TEST(FilesWindowTextLoad, ReplacesTheListByTheLinesOfTheFile) {
             EXPECT_EQ(f.List(), c.list);
             EXPECT_EQ(f.state.CurrentEntry, 5);
             EXPECT_EQ(f.form->notes().Selected(), -1);
-            EXPECT_TRUE(f.form->rmbNotes->selectedItems().isEmpty());
+            EXPECT_TRUE(f.ui->rmbNotes->selectedItems().isEmpty());
             EXPECT_FALSE(f.state.RecordingOn);
-            EXPECT_TRUE(f.form->N4->isChecked());
+            EXPECT_TRUE(f.ui->N4->isChecked());
             ASSERT_EQ(f.dialogs.asked.size(), 1u);
             const FakeFileDialogs::Asked& a = f.LastAsked();
             EXPECT_FALSE(a.save);
@@ -424,7 +417,7 @@ TEST(FilesWindowTextLoad, ReplacesTheListByTheLinesOfTheFile) {
             EXPECT_EQ(a.request.defaultSuffix, "txt");
             EXPECT_EQ(a.request.fileName, "");
             EXPECT_EQ(ReadAll(f.Path("notes.txt")), c.bytes);  // the file is only read
-            EXPECT_TRUE(f.catcher.boxes.empty());
+            EXPECT_TRUE(f.prompts.shown.empty());
         }
 }
 
@@ -432,12 +425,12 @@ TEST(FilesWindowTextLoad, TheDialogOffersTheFileLoadedLast) {
     FilesFixture f;
     WriteAll(f.Path("a.txt"), "60(250)\r\n");
     f.Answer(f.Path("a.txt"));
-    f.form->txt2->trigger();
+    f.ui->txt2->trigger();
     f.Answer(std::nullopt);
-    f.form->txt4->trigger();
+    f.ui->txt4->trigger();
     EXPECT_EQ(f.LastAsked().request.fileName, f.Path("a.txt"));
     // The save dialog is not the load dialog.
-    f.form->txt1->trigger();
+    f.ui->txt1->trigger();
     EXPECT_EQ(f.LastAsked().request.fileName, ".txt");
 }
 
@@ -461,16 +454,16 @@ TEST(FilesWindowTextFiles, BytesInBytesOut) {
     FilesFixture f;
     WriteAll(f.Path("in.txt"), in);
     f.Answer(f.Path("in.txt"));
-    f.form->txt2->trigger();
+    f.ui->txt2->trigger();
     f.Answer(f.Path("out.txt"));
-    f.form->txt1->trigger();
+    f.ui->txt1->trigger();
     EXPECT_EQ(ToHex(Bytes(ReadAll(f.Path("out.txt")))), ToHex(Bytes(in)));
-    EXPECT_TRUE(f.catcher.boxes.empty());
+    EXPECT_TRUE(f.prompts.shown.empty());
 
     // Loading what was saved gives the same list again.
     const std::vector<std::string> first = f.List();
     f.Answer(f.Path("out.txt"));
-    f.form->txt2->trigger();
+    f.ui->txt2->trigger();
     EXPECT_EQ(f.List(), first);
 }
 
@@ -478,10 +471,10 @@ TEST(FilesWindowTextFiles, CyrillicShowsAsCyrillic) {
     FilesFixture f;
     WriteAll(f.Path("ru.txt"), "\xD0\xB4\xD0\xBE(250)\r\n\xD0\xBF\xD0\xB0\xD1\x83\xD0\xB7\xD0\xB0\r\n");
     f.Answer(f.Path("ru.txt"));
-    f.form->txt2->trigger();
-    ASSERT_EQ(f.form->rmbNotes->count(), 2);
-    EXPECT_EQ(f.form->rmbNotes->item(0)->text(), U("до(250)"));
-    EXPECT_EQ(f.form->rmbNotes->item(1)->text(), U("пауза"));
+    f.ui->txt2->trigger();
+    ASSERT_EQ(f.ui->rmbNotes->count(), 2);
+    EXPECT_EQ(f.ui->rmbNotes->item(0)->text(), U("до(250)"));
+    EXPECT_EQ(f.ui->rmbNotes->item(1)->text(), U("пауза"));
 }
 
 TEST(FilesWindowTextLoad, AFileThatCannotBeOpenedIsReportedAndKeepsTheList) {
@@ -491,18 +484,18 @@ TEST(FilesWindowTextLoad, AFileThatCannotBeOpenedIsReportedAndKeepsTheList) {
                                QString()};
     for (const QString& target : targets) {
         SCOPED_TRACE(target.toStdString());
-        f.catcher.boxes.clear();
+        f.prompts.shown.clear();
         f.SetList({"60(250)", "62(250)"});
-        f.form->rmbNotes->setCurrentRow(1);
+        f.ui->rmbNotes->setCurrentRow(1);
         f.SetRecording(true);
         f.Answer(target);
-        f.form->txt2->trigger();
-        ASSERT_EQ(f.catcher.boxes.size(), 1u);
-        EXPECT_EQ(f.catcher.boxes[0].title, "Velkaro");
+        f.ui->txt2->trigger();
+        ASSERT_EQ(f.prompts.shown.size(), 1u);
+        EXPECT_EQ(f.prompts.shown[0].title, "Velkaro");
         // The error report ends a message with a full stop unless it ends in a blank.
-        EXPECT_EQ(f.catcher.boxes[0].text,
+        EXPECT_EQ(f.prompts.shown[0].text,
                   target.isEmpty() ? "Cannot open file " : "Cannot open file " + target + ".");
-        EXPECT_EQ(f.catcher.boxes[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
         EXPECT_EQ(f.List(), (std::vector<std::string>{"60(250)", "62(250)"}));
         EXPECT_EQ(f.form->notes().Selected(), 1);
         EXPECT_FALSE(f.state.RecordingOn);
@@ -519,13 +512,13 @@ TEST(FilesWindowTextSave, AFileThatCannotBeCreatedIsReported) {
                                f.Path("folder")};
     for (const QString& target : targets) {
         SCOPED_TRACE(target.toStdString());
-        f.catcher.boxes.clear();
+        f.prompts.shown.clear();
         f.Answer(target);
-        f.form->txt1->trigger();
-        ASSERT_EQ(f.catcher.boxes.size(), 1u);
-        EXPECT_EQ(f.catcher.boxes[0].title, "Velkaro");
-        EXPECT_EQ(f.catcher.boxes[0].text, "Cannot create file " + target + ".");
-        EXPECT_EQ(f.catcher.boxes[0].icon, QMessageBox::Critical);
+        f.ui->txt1->trigger();
+        ASSERT_EQ(f.prompts.shown.size(), 1u);
+        EXPECT_EQ(f.prompts.shown[0].title, "Velkaro");
+        EXPECT_EQ(f.prompts.shown[0].text, "Cannot create file " + target + ".");
+        EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
         EXPECT_EQ(Entries(f.dir.path()), (QStringList{"folder", "plain"}));
         EXPECT_TRUE(Entries(f.Path("folder")).isEmpty());
         EXPECT_EQ(ReadAll(f.Path("plain")), "plain");
@@ -540,12 +533,12 @@ TEST(FilesWindowTextSave, AWriteThatFailsKeepsTheOldFile) {
     f.Answer(f.Path("notes.txt"));
     {
         FileSizeLimit full(10);  // the list takes 27 bytes
-        f.form->txt1->trigger();
+        f.ui->txt1->trigger();
     }
-    ASSERT_EQ(f.catcher.boxes.size(), 1u);
-    EXPECT_EQ(f.catcher.boxes[0].title, "Velkaro");
-    EXPECT_EQ(f.catcher.boxes[0].text, "Stream write error.");
-    EXPECT_EQ(f.catcher.boxes[0].icon, QMessageBox::Critical);
+    ASSERT_EQ(f.prompts.shown.size(), 1u);
+    EXPECT_EQ(f.prompts.shown[0].title, "Velkaro");
+    EXPECT_EQ(f.prompts.shown[0].text, "Stream write error.");
+    EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
     EXPECT_EQ(ReadAll(f.Path("notes.txt")), "64(250)\r\n");
     EXPECT_EQ(Entries(f.dir.path()), QStringList{"notes.txt"});  // no partial file left
     EXPECT_FALSE(f.state.RecordingOn);
@@ -554,21 +547,21 @@ TEST(FilesWindowTextSave, AWriteThatFailsKeepsTheOldFile) {
 TEST(FilesWindowTextFiles, CancelChangesNothingButRecording) {
     FilesFixture f;
     f.SetList({"60(250)", "62(250)"});
-    f.form->rmbNotes->setCurrentRow(1);
+    f.ui->rmbNotes->setCurrentRow(1);
     f.state.CurrentEntry = 1;
     f.Answer(std::nullopt);
-    for (QAction* item : {f.form->txt1, f.form->txt3, f.form->txt2, f.form->txt4}) {
+    for (QAction* item : {f.ui->txt1, f.ui->txt3, f.ui->txt2, f.ui->txt4}) {
         SCOPED_TRACE(item->objectName().toStdString());
         f.SetRecording(true);
         item->trigger();
         EXPECT_FALSE(f.state.RecordingOn);
-        EXPECT_TRUE(f.form->N4->isChecked());
+        EXPECT_TRUE(f.ui->N4->isChecked());
         EXPECT_EQ(f.List(), (std::vector<std::string>{"60(250)", "62(250)"}));
         EXPECT_EQ(f.form->notes().Selected(), 1);
         EXPECT_EQ(f.state.CurrentEntry, 1);
         EXPECT_TRUE(Entries(f.dir.path()).isEmpty());
     }
-    EXPECT_TRUE(f.catcher.boxes.empty());
+    EXPECT_TRUE(f.prompts.shown.empty());
 }
 
 // --- The keys F9, F10 and F11 ----------------------------------------------------------
@@ -577,7 +570,7 @@ TEST(FilesWindowKeys, F10SavesF11LoadsF9Exports) {
     FilesFixture f;
     ASSERT_TRUE(f.showActive());
     f.SetList({"60(250)", "-1(250)"});
-    QWidget* slider = f.form->TrackBar1;
+    QWidget* slider = f.ui->TrackBar1;
     slider->setFocus();
 
     f.Answer(f.Path("melody.txt"));
@@ -594,7 +587,7 @@ TEST(FilesWindowKeys, F10SavesF11LoadsF9Exports) {
     EXPECT_EQ(f.LastAsked().request.fileName, f.Path("melody.mid"));
     EXPECT_EQ(ToHex(Bytes(ReadAll(f.Path("melody.mid")))), ExampleFile("07 A1 20", "00"));
     EXPECT_TRUE(f.state.RecordingOn);  // the export inverted it
-    EXPECT_TRUE(f.catcher.boxes.empty());
+    EXPECT_TRUE(f.prompts.shown.empty());
 }
 
 }  // namespace

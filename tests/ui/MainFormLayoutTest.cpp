@@ -32,6 +32,7 @@ protected:
 
 TEST_F(MainFormLayout, WindowCaptionFontIconAndClientArea) {
     TForm1& w = *f.form;
+    FormControls& c = *f.ui;
     EXPECT_EQ(w.objectName(), "Form1");
     EXPECT_EQ(w.windowTitle(), U("Velkaro v1.6"));
     EXPECT_EQ(w.font().family(), "DejaVu Sans");
@@ -94,11 +95,11 @@ TEST_F(MainFormLayout, ControlsPlacesSizesAndTexts) {
         if (auto* c = qobject_cast<SimpleCombo*>(w)) text = c->text();
         EXPECT_EQ(text, U(row.text));
     }
-    const QFrame* bevel1 = f.form->Bevel1;
+    const QFrame* bevel1 = f.ui->Bevel1;
     EXPECT_EQ(bevel1->frameShadow(), QFrame::Sunken);
-    EXPECT_EQ(f.form->Bevel2->frameShadow(), QFrame::Raised);
-    EXPECT_EQ(f.form->rmbNotes->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_EQ(f.form->rmbNotes->count(), 0);
+    EXPECT_EQ(f.ui->Bevel2->frameShadow(), QFrame::Raised);
+    EXPECT_EQ(f.ui->rmbNotes->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(f.ui->rmbNotes->count(), 0);
 }
 
 struct SliderRow {
@@ -131,7 +132,7 @@ TEST_F(MainFormLayout, SlidersRangesPositionsTicksAndHints) {
 }
 
 TEST_F(MainFormLayout, InstrumentListHoldsTheGeneralMidiNamesWithTheFirstSelected) {
-    const SimpleCombo* list = f.form->Instruments;
+    const SimpleCombo* list = f.ui->Instruments;
     ASSERT_EQ(list->count(), 128);
     EXPECT_EQ(list->itemIndex(), 0);
     const std::pair<int, const char*> samples[] = {
@@ -234,8 +235,8 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         if (menuName == "N33") continue;
         EXPECT_EQ(actual, names);
     }
-    EXPECT_EQ(f.form->MainMenu1->objectName(), "MainMenu1");
-    EXPECT_FALSE(f.form->PopupMenu1->isVisible());
+    EXPECT_EQ(f.ui->MainMenu1->objectName(), "MainMenu1");
+    EXPECT_FALSE(f.ui->PopupMenu1->isVisible());
 }
 
 struct PanelRow {
@@ -262,7 +263,7 @@ const PanelRow kPanelRows[36] = {
 };
 
 TEST_F(MainFormLayout, KeysPlacesColoursCaptionsHintsAndTags) {
-    ASSERT_EQ(f.form->PanelList.size(), 36u);
+    ASSERT_EQ(f.ui->Panels.size(), 36u);
     for (int i = 0; i < 36; ++i) {
         const PanelRow& row = kPanelRows[i];
         const bool black = i >= 21;
@@ -270,8 +271,8 @@ TEST_F(MainFormLayout, KeysPlacesColoursCaptionsHintsAndTags) {
         SCOPED_TRACE(name.toStdString());
         auto* p = f.form->findChild<KeyPanel*>(name);
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(f.form->PanelList[i], p);  // PanelList is Panel1..Panel36 in order
-        EXPECT_EQ(p->parentWidget(), f.form->client);
+        EXPECT_EQ(f.ui->Panels[i], p);  // PanelList is Panel1..Panel36 in order
+        EXPECT_EQ(p->parentWidget(), f.ui->client);
         EXPECT_EQ(p->geometry(), black ? QRect(row.left, 190, 17, 90) : QRect(row.left, 190, 33, 150));
         EXPECT_EQ(p->caption(), U(row.caption));
         EXPECT_EQ(p->toolTip(), U(row.hint));
@@ -285,10 +286,10 @@ TEST_F(MainFormLayout, KeysPlacesColoursCaptionsHintsAndTags) {
 }
 
 TEST_F(MainFormLayout, BlackKeysLieAboveWhiteKeysAndFramesBeneathAll) {
-    QWidget* client = f.form->client;
+    QWidget* client = f.ui->client;
     // Panel22 ("2") overlaps Panel1 and Panel2; Panel36 overlaps Panel20, Panel21.
     EXPECT_EQ(client->childAt(36, 200)->objectName(), "Panel22");
-    EXPECT_EQ(client->childAt(660, 300), f.form->Panels[20]);  // below the black key's end
+    EXPECT_EQ(client->childAt(660, 300), f.ui->Panels[20]);  // below the black key's end
     EXPECT_EQ(client->childAt(650, 200)->objectName(), "Panel36");
     // The keys lie over Bevel1, the octave slider over Bevel2.
     EXPECT_EQ(client->childAt(10, 200)->objectName(), "Panel1");
@@ -297,16 +298,16 @@ TEST_F(MainFormLayout, BlackKeysLieAboveWhiteKeysAndFramesBeneathAll) {
 
 TEST_F(MainFormLayout, TabOrderRunsFromTheOctaveSliderThroughTheBoxes) {
     std::vector<std::string> order;
-    QWidget* w = f.form->TrackBar1;
+    QWidget* w = f.ui->TrackBar1;
     do {
         if ((w->focusPolicy() & Qt::TabFocus) && f.form->isAncestorOf(w) && !w->focusProxy())
             order.push_back(w->objectName().toStdString());
         w = w->nextInFocusChain();
-    } while (w != f.form->TrackBar1);
+    } while (w != f.ui->TrackBar1);
     const std::vector<std::string> expected = {"TrackBar1", "nte",  "lng",      "Button1",
                                                "edit",      "rmbNotes", "TrackBar2"};
     EXPECT_EQ(order, expected);
-    EXPECT_EQ(f.form->Instruments->editor()->parentWidget(), f.form->Instruments);
+    EXPECT_EQ(f.ui->Instruments->editor()->parentWidget(), f.ui->Instruments);
 }
 
 }  // namespace

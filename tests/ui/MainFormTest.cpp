@@ -43,15 +43,15 @@ TEST(MainFormStartUp, DeviceMenuListsTheMapperAndEveryDeviceWithTheMapperChecked
     f.midi.names = {std::string("Synth A"), std::string("Port B")};
     f.midi.mapperName = std::string("Mapper");
     f.make();
-    const auto& items = f.form->DeviceItems;
+    const auto& items = f.ui->DeviceItems;
     ASSERT_EQ(items.size(), 3u);
-    ASSERT_EQ(f.form->N33->actions().size(), 3);
+    ASSERT_EQ(f.ui->N33->actions().size(), 3);
     const char* captions[] = {"Mapper", "Synth A", "Port B"};
     const int tags[] = {-1, 0, 1};
     const bool checked[] = {true, false, false};
     for (size_t k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(f.form->N33->actions()[k], items[k]);
+        EXPECT_EQ(f.ui->N33->actions()[k], items[k]);
         EXPECT_EQ(items[k]->text(), U(captions[k]));
         EXPECT_EQ(items[k]->data().toInt(), tags[k]);
         EXPECT_TRUE(items[k]->isCheckable());
@@ -64,18 +64,18 @@ TEST(MainFormStartUp, DeviceMenuListsTheMapperAndEveryDeviceWithTheMapperChecked
 TEST(MainFormStartUp, WithoutAnyDeviceWarnsAndClosesAtTheFirstActivation) {
     FormFixture f;
     f.midi.mapperName.reset();  // the mapper's capabilities cannot be read
-    MessageBoxCatcher catcher;
     f.make();
-    ASSERT_EQ(catcher.boxes.size(), 1u);
-    EXPECT_EQ(catcher.boxes[0].title, U(kDeviceWarningCaption));
-    EXPECT_EQ(catcher.boxes[0].text, U(kDeviceBusyText));
-    EXPECT_EQ(catcher.boxes[0].icon, QMessageBox::Warning);
+    ASSERT_EQ(f.prompts.shown.size(), 1u);
+    EXPECT_FALSE(f.prompts.shown[0].question);
+    EXPECT_EQ(f.prompts.shown[0].title, U(kDeviceWarningCaption));
+    EXPECT_EQ(f.prompts.shown[0].text, U(kDeviceBusyText));
+    EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Warning);
     EXPECT_TRUE(f.state.Running);  // the window is still made and shown
 
     f.form->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.form->isVisible(); }, 10000));
     EXPECT_FALSE(f.state.Running);
-    EXPECT_FALSE(f.form->loopDriver().active());
+    EXPECT_FALSE(f.instrument->driver().active());
     EXPECT_TRUE(f.midi.log.empty());  // nothing opened, nothing closed
     EXPECT_TRUE(f.midi.sent.empty());
 }
@@ -86,27 +86,26 @@ struct SwitchFixture : FormFixture {
     SwitchFixture() {
         midi.names = {std::string("Synth A"), std::string("Port B")};
         make();
-        form->Instruments->setItemIndex(25);
+        ui->Instruments->setItemIndex(25);
         midi.clear();
     }
     std::vector<bool> checks() const {
         std::vector<bool> c;
-        for (QAction* a : form->DeviceItems) c.push_back(a->isChecked());
+        for (QAction* a : ui->DeviceItems) c.push_back(a->isChecked());
         return c;
     }
 };
 
 TEST(MainFormDeviceSwitch, SuccessMovesTheCheckMarkAndResendsTheProgram) {
     SwitchFixture f;
-    MessageBoxCatcher catcher;
-    f.form->DeviceItems[2]->trigger();  // "Port B", device 1
-    EXPECT_TRUE(catcher.boxes.empty());
+    f.ui->DeviceItems[2]->trigger();  // "Port B", device 1
+    EXPECT_TRUE(f.prompts.shown.empty());
     EXPECT_EQ(f.midi.log, (std::vector<std::string>{"close 0", "open 1"}));
     EXPECT_EQ(f.midi.sent, (std::vector<SentWord>{{1, 0x19C0u}}));
     EXPECT_EQ(f.checks(), (std::vector<bool>{false, false, true}));
     EXPECT_TRUE(f.out.MidiOutReady);
 
-    f.form->DeviceItems[0]->trigger();  // the mapper
+    f.ui->DeviceItems[0]->trigger();  // the mapper
     EXPECT_EQ(f.midi.log, (std::vector<std::string>{"close 0", "open 1", "close 1", "open -1"}));
     EXPECT_EQ(f.checks(), (std::vector<bool>{true, false, false}));
 }
@@ -114,18 +113,18 @@ TEST(MainFormDeviceSwitch, SuccessMovesTheCheckMarkAndResendsTheProgram) {
 TEST(MainFormDeviceSwitch, FailureWarnsAndKeepsTheOldCheckMark) {
     SwitchFixture f;
     f.midi.failingOpens = {1};
-    MessageBoxCatcher catcher;
-    f.form->DeviceItems[2]->trigger();
-    ASSERT_EQ(catcher.boxes.size(), 1u);
-    EXPECT_EQ(catcher.boxes[0].title, U(kDeviceWarningCaption));
-    EXPECT_EQ(catcher.boxes[0].text, U(kDeviceOpenFailedText));
-    EXPECT_EQ(catcher.boxes[0].icon, QMessageBox::Warning);
+    f.ui->DeviceItems[2]->trigger();
+    ASSERT_EQ(f.prompts.shown.size(), 1u);
+    EXPECT_FALSE(f.prompts.shown[0].question);
+    EXPECT_EQ(f.prompts.shown[0].title, U(kDeviceWarningCaption));
+    EXPECT_EQ(f.prompts.shown[0].text, U(kDeviceOpenFailedText));
+    EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Warning);
     EXPECT_EQ(f.midi.log, std::vector<std::string>{"close 0"});
     EXPECT_EQ(f.checks(), (std::vector<bool>{true, false, false}));
     EXPECT_FALSE(f.out.MidiOutReady);
 
     // A working item afterwards opens without a close attempt.
-    f.form->DeviceItems[1]->trigger();
+    f.ui->DeviceItems[1]->trigger();
     EXPECT_EQ(f.midi.log, (std::vector<std::string>{"close 0", "open 0"}));
     EXPECT_EQ(f.checks(), (std::vector<bool>{false, true, false}));
 }
@@ -143,7 +142,7 @@ TEST(MainFormLoop, KeyZSoundsLowersItsKeyAndReleaseSilencesAndRaisesIt) {
     f.pass();
     EXPECT_EQ(f.midi.words(), std::vector<uint32_t>{0x7F3C90u});
     EXPECT_FALSE(panel8->isRaised());
-    for (KeyPanel* p : f.form->PanelList)
+    for (KeyPanel* p : f.ui->Panels)
         if (p != panel8) {
             EXPECT_TRUE(p->isRaised()) << p->objectName().toStdString();
         }
@@ -152,53 +151,53 @@ TEST(MainFormLoop, KeyZSoundsLowersItsKeyAndReleaseSilencesAndRaisesIt) {
     f.pass();
     EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{0x7F3C90u, 0x3C90u}));
     EXPECT_TRUE(panel8->isRaised());
-    EXPECT_EQ(f.form->rmbNotes->count(), 0);  // recording is off
+    EXPECT_EQ(f.ui->rmbNotes->count(), 0);  // recording is off
 }
 
 TEST(MainFormLoop, WhileRecordingAReleasedKeyIsAppendedAndSelected) {
     FormFixture f;
     f.make();
     ASSERT_TRUE(f.showActive());
-    f.form->rmbNotes->addItem(QStringLiteral("-1(100)"));
+    f.ui->rmbNotes->addItem(QStringLiteral("-1(100)"));
 
     // Ctrl+A: the record switch.
     QTest::keyClick(f.form.get(), Qt::Key_A, Qt::ControlModifier);
     ASSERT_TRUE(f.state.RecordingOn);
-    EXPECT_TRUE(f.form->N4->isChecked());
+    EXPECT_TRUE(f.ui->N4->isChecked());
 
-    f.form->rmbNotes->setFocus();  // a handled key moves the focus to the octave slider
+    f.ui->rmbNotes->setFocus();  // a handled key moves the focus to the octave slider
     f.source.Press(kVkZ);
     f.pass();
     f.clock.AdvanceMs(250);
     f.source.Release(kVkZ);
     f.pass();
-    ASSERT_EQ(f.form->rmbNotes->count(), 2);
-    EXPECT_EQ(f.form->rmbNotes->item(1)->text(), "60(250)");
-    EXPECT_EQ(f.form->rmbNotes->currentRow(), 1);
-    EXPECT_TRUE(f.form->rmbNotes->item(1)->isSelected());
-    EXPECT_TRUE(f.form->TrackBar1->hasFocus());
+    ASSERT_EQ(f.ui->rmbNotes->count(), 2);
+    EXPECT_EQ(f.ui->rmbNotes->item(1)->text(), "60(250)");
+    EXPECT_EQ(f.ui->rmbNotes->currentRow(), 1);
+    EXPECT_TRUE(f.ui->rmbNotes->item(1)->isSelected());
+    EXPECT_TRUE(f.ui->TrackBar1->hasFocus());
 
     // The record switch again: off, check mark cleared, nothing appended.
-    f.form->N4->trigger();
+    f.ui->N4->trigger();
     EXPECT_FALSE(f.state.RecordingOn);
-    EXPECT_FALSE(f.form->N4->isChecked());
+    EXPECT_FALSE(f.ui->N4->isChecked());
     f.source.Press(kVkZ);
     f.pass();
     f.source.Release(kVkZ);
     f.pass();
-    EXPECT_EQ(f.form->rmbNotes->count(), 2);
+    EXPECT_EQ(f.ui->rmbNotes->count(), 2);
 }
 
 TEST(MainFormLoop, FocusInAnEditorBlocksTheKeys) {
     FormFixture f;
     f.make();
     ASSERT_TRUE(f.showActive());
-    QWidget* editors[] = {f.form->nte, f.form->lng, f.form->Instruments->editor()};
+    QWidget* editors[] = {f.ui->nte, f.ui->lng, f.ui->Instruments->editor()};
     for (QWidget* editor : editors) {
         SCOPED_TRACE(editor->objectName().toStdString());
         editor->setFocus();
         ASSERT_TRUE(editor->hasFocus());
-        EXPECT_TRUE(f.form->EditorsFocused());
+        EXPECT_TRUE(f.host->EditorsFocused());
         f.midi.clear();
         f.source.Press(kVkZ);
         f.pass();
@@ -207,21 +206,21 @@ TEST(MainFormLoop, FocusInAnEditorBlocksTheKeys) {
         f.source.Release(kVkZ);
         f.pass();
     }
-    f.form->rmbNotes->setFocus();
-    EXPECT_FALSE(f.form->EditorsFocused());
-    EXPECT_TRUE(f.form->NotesFocused());
+    f.ui->rmbNotes->setFocus();
+    EXPECT_FALSE(f.host->EditorsFocused());
+    EXPECT_TRUE(f.host->NotesFocused());
 }
 
 TEST(MainFormLoop, OctaveSliderRebuildsTheKeyMapAndItsHint) {
     FormFixture f;
     f.make();
-    f.form->TrackBar1->setValue(7);
+    f.ui->TrackBar1->setValue(7);
     EXPECT_EQ(f.state.CurrentOctave, 7);
-    EXPECT_EQ(f.form->TrackBar1->toolTip(), U("Октава 7"));
+    EXPECT_EQ(f.ui->TrackBar1->toolTip(), U("Октава 7"));
     EXPECT_EQ(f.keys.KeyNote[kVkZ], 84);
-    f.form->TrackBar1->setValue(1);
+    f.ui->TrackBar1->setValue(1);
     EXPECT_EQ(f.keys.KeyNote[81], 0);
-    EXPECT_EQ(f.form->TrackBar1->toolTip(), U("Октава 1"));
+    EXPECT_EQ(f.ui->TrackBar1->toolTip(), U("Октава 1"));
 }
 
 // --- The ways out ---------------------------------------------------------------
@@ -247,13 +246,13 @@ TEST_P(MainFormWayOut, ClearsRunningClosesTheDeviceAndTheWindow) {
             f.form->close();
             break;
         case WayOut::ExitItem:
-            f.form->N2->trigger();
+            f.ui->N2->trigger();
             break;
         case WayOut::ExitShortcut:
             QTest::keyClick(f.form.get(), Qt::Key_D, Qt::ControlModifier);
             break;
         case WayOut::TrayExitItem:
-            f.form->N20->trigger();
+            f.ui->N20->trigger();
             break;
     }
     EXPECT_FALSE(f.state.Running);
@@ -293,7 +292,6 @@ struct SharedKeyRow {
 
 TEST(MainFormShortcuts, SharedKeysFireTheListItemInTheListAndTheBarItemElsewhere) {
     FormFixture f;
-    MessageBoxCatcher catcher;  // answers the clear command's question
     f.make();
     ASSERT_TRUE(f.showActive());
     const SharedKeyRow rows[] = {
@@ -306,12 +304,12 @@ TEST(MainFormShortcuts, SharedKeysFireTheListItemInTheListAndTheBarItemElsewhere
         QSignalSpy barSpy(f.form->findChild<QAction*>(row.barItem), &QAction::triggered);
         // The clear command's question took the activation; give it back.
         ASSERT_TRUE(f.showActive());
-        f.form->rmbNotes->setFocus();
-        QTest::keyClick(f.form->rmbNotes, row.key);
+        f.ui->rmbNotes->setFocus();
+        QTest::keyClick(f.ui->rmbNotes, row.key);
         EXPECT_EQ(listSpy.count(), 1);
         EXPECT_EQ(barSpy.count(), 0);
-        for (QWidget* elsewhere : {static_cast<QWidget*>(f.form->TrackBar1),
-                                   static_cast<QWidget*>(f.form->nte)}) {
+        for (QWidget* elsewhere : {static_cast<QWidget*>(f.ui->TrackBar1),
+                                   static_cast<QWidget*>(f.ui->nte)}) {
             ASSERT_TRUE(f.showActive());
             elsewhere->setFocus();
             QTest::keyClick(elsewhere, row.key);
@@ -339,11 +337,11 @@ TEST(MainFormShortcuts, NoteListKeysActOnlyWhileTheListHasTheFocus) {
     for (const ListKeyRow& row : rows) {
         SCOPED_TRACE(row.item);
         QSignalSpy spy(f.form->findChild<QAction*>(row.item), &QAction::triggered);
-        f.form->TrackBar1->setFocus();
-        QTest::keyClick(f.form->TrackBar1, row.key.key(), row.key.keyboardModifiers());
+        f.ui->TrackBar1->setFocus();
+        QTest::keyClick(f.ui->TrackBar1, row.key.key(), row.key.keyboardModifiers());
         EXPECT_EQ(spy.count(), 0);
-        f.form->rmbNotes->setFocus();
-        QTest::keyClick(f.form->rmbNotes, row.key.key(), row.key.keyboardModifiers());
+        f.ui->rmbNotes->setFocus();
+        QTest::keyClick(f.ui->rmbNotes, row.key.key(), row.key.keyboardModifiers());
         EXPECT_EQ(spy.count(), 1);
     }
 }
@@ -352,24 +350,24 @@ TEST(MainFormShortcuts, MenuKeysWinOverTheEditBoxes) {
     FormFixture f;
     f.make();
     ASSERT_TRUE(f.showActive());
-    f.form->nte->setFocus();
-    QTest::keyClick(f.form->nte, Qt::Key_A, Qt::ControlModifier);
+    f.ui->nte->setFocus();
+    QTest::keyClick(f.ui->nte, Qt::Key_A, Qt::ControlModifier);
     EXPECT_TRUE(f.state.RecordingOn);
-    EXPECT_TRUE(f.form->nte->selectedText().isEmpty());  // the edit box did not take it
+    EXPECT_TRUE(f.ui->nte->selectedText().isEmpty());  // the edit box did not take it
 }
 
 TEST(MainFormNotesMenu, RightButtonOverTheListOpensItsPopUpMenu) {
     FormFixture f;
     f.make();
     ASSERT_TRUE(f.showActive());
-    QWidget* viewport = f.form->rmbNotes->viewport();
+    QWidget* viewport = f.ui->rmbNotes->viewport();
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10),
                             viewport->mapToGlobal(QPoint(10, 10)));
     QCoreApplication::sendEvent(viewport, &click);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.form->NotesMenu->isVisible(); }, 10000));
-    EXPECT_EQ(f.form->NotesMenu->pos(), viewport->mapToGlobal(QPoint(10, 10)));
-    f.form->NotesMenu->close();
-    EXPECT_EQ(f.form->rmbNotes->contextMenuPolicy(), Qt::CustomContextMenu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.ui->NotesMenu->isVisible(); }, 10000));
+    EXPECT_EQ(f.ui->NotesMenu->pos(), viewport->mapToGlobal(QPoint(10, 10)));
+    f.ui->NotesMenu->close();
+    EXPECT_EQ(f.ui->rmbNotes->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 // --- The keys' look -----------------------------------------------------------------
@@ -419,13 +417,13 @@ TEST(KeyPanelLook, RaisingARaisedKeyDoesNotRepaintIt) {
     p->installEventFilter(&counter);
 
     for (int i = 0; i < 5; ++i) {
-        f.form->RaisePanels(kVkZ);
+        f.host->RaisePanels(kVkZ);
         p->setRaised(true);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(counter.paints, 0);
 
-    f.form->LowerPanels(kVkZ);
+    f.host->LowerPanels(kVkZ);
     ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 10000));
     EXPECT_FALSE(p->isRaised());
     p->removeEventFilter(&counter);

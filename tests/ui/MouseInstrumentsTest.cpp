@@ -45,7 +45,7 @@ struct MouseFixture : FormFixture {
     bool ok = false;
 
     QWindow* window() { return form->windowHandle(); }
-    KeyPanel* panel(int n) { return form->Panels[static_cast<size_t>(n - 1)]; }
+    KeyPanel* panel(int n) { return ui->Panels[static_cast<size_t>(n - 1)]; }
     QPoint at(QWidget* w, QPoint p) { return w->mapTo(form.get(), p); }
     // A point on the key that no other key covers (the black keys lie over
     // the upper part of the white ones).
@@ -59,16 +59,16 @@ struct MouseFixture : FormFixture {
     }
 
     void recordOn() {
-        form->N4->trigger();
+        ui->N4->trigger();
         ASSERT_TRUE(state.RecordingOn);
     }
     QStringList entries() const {
         QStringList e;
-        for (int i = 0; i < form->rmbNotes->count(); ++i) e << form->rmbNotes->item(i)->text();
+        for (int i = 0; i < ui->rmbNotes->count(); ++i) e << ui->rmbNotes->item(i)->text();
         return e;
     }
 
-    QListWidget* list() { return form->Instruments->list(); }
+    QListWidget* list() { return ui->Instruments->list(); }
     QPoint onEntry(int row) {
         QListWidgetItem* item = list()->item(row);
         list()->scrollToItem(item);
@@ -150,7 +150,7 @@ TEST(MouseKeys, AnyButtonPlaysTheKeyAndTheLoopSilencesItAfterTheRelease) {
         // The release itself sends no note-off...
         EXPECT_EQ(f.midi.words(), std::vector<uint32_t>{NoteOn(row.note)});
         EXPECT_EQ(f.entries(), QStringList{QStringLiteral("%1(250)").arg(row.note)});
-        EXPECT_EQ(f.form->rmbNotes->currentRow(), 0);
+        EXPECT_EQ(f.ui->rmbNotes->currentRow(), 0);
         // ...the loop's next pass does, once.
         f.pass();
         f.pass();
@@ -163,8 +163,8 @@ TEST(MouseKeys, EachReleaseWhileRecordingAppendsItsEntryAndSelectsIt) {
     MouseFixture f;
     ASSERT_TRUE(f.ok);
     f.recordOn();
-    f.form->rmbNotes->addItem(QStringLiteral("-1(100)"));
-    f.form->rmbNotes->setCurrentRow(0);
+    f.ui->rmbNotes->addItem(QStringLiteral("-1(100)"));
+    f.ui->rmbNotes->setCurrentRow(0);
     const struct {
         int panel;
         int heldMs;
@@ -179,8 +179,8 @@ TEST(MouseKeys, EachReleaseWhileRecordingAppendsItsEntryAndSelectsIt) {
         f.release(f.panel(click.panel));
         expected << QString::fromLatin1(click.entry);
         EXPECT_EQ(f.entries(), expected);
-        EXPECT_EQ(f.form->rmbNotes->currentRow(), expected.size() - 1);
-        EXPECT_TRUE(f.form->rmbNotes->currentItem()->isSelected());
+        EXPECT_EQ(f.ui->rmbNotes->currentRow(), expected.size() - 1);
+        EXPECT_TRUE(f.ui->rmbNotes->currentItem()->isSelected());
         f.pass();
         f.clock.AdvanceMs(40);
     }
@@ -215,15 +215,15 @@ TEST(MouseKeys, WithRecordingOffTheReleaseSelectsTheLastEntryAndAddsNone) {
         ASSERT_TRUE(f.ok);
         ASSERT_FALSE(f.state.RecordingOn);
         for (int i = 0; i < row.entries; ++i)
-            f.form->rmbNotes->addItem(QStringLiteral("%1(100)").arg(60 + i));
-        f.form->rmbNotes->setCurrentRow(row.selectedFrom);
+            f.ui->rmbNotes->addItem(QStringLiteral("%1(100)").arg(60 + i));
+        f.ui->rmbNotes->setCurrentRow(row.selectedFrom);
 
         f.press(f.panel(8));
-        EXPECT_EQ(f.form->rmbNotes->currentRow(), row.selectedFrom);  // the press selects nothing
+        EXPECT_EQ(f.ui->rmbNotes->currentRow(), row.selectedFrom);  // the press selects nothing
         f.clock.AdvanceMs(300);
         f.release(f.panel(8));
-        EXPECT_EQ(f.form->rmbNotes->count(), row.entries);
-        EXPECT_EQ(f.form->rmbNotes->currentRow(), row.selectedTo);
+        EXPECT_EQ(f.ui->rmbNotes->count(), row.entries);
+        EXPECT_EQ(f.ui->rmbNotes->currentRow(), row.selectedTo);
         f.pass();
         EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{NoteOn(60), NoteOff(60)}));
     }
@@ -245,8 +245,8 @@ TEST(MouseKeys, ReleaseWithThePointerOffTheKeyStillEndsThatKey) {
         QPoint point;
         switch (where) {
             case ReleaseAt::OtherKey: point = f.onKey(other); break;
-            case ReleaseAt::OctaveSlider: point = f.at(f.form->TrackBar1, {300, 10}); break;
-            case ReleaseAt::NoteList: point = f.at(f.form->rmbNotes->viewport(), {20, 20}); break;
+            case ReleaseAt::OctaveSlider: point = f.at(f.ui->TrackBar1, {300, 10}); break;
+            case ReleaseAt::NoteList: point = f.at(f.ui->rmbNotes->viewport(), {20, 20}); break;
             case ReleaseAt::MenuBar: point = f.at(f.form->menuBar(), {400, 5}); break;
             case ReleaseAt::OutsideTheWindow:
                 point = QPoint(f.form->width() + 40, f.form->height() + 40);
@@ -369,7 +369,7 @@ TEST(MouseKeys, OctaveChangeWhileHeldEndsThePressedNoteAndTheReleaseRecordsTheNe
         f.pass();
         f.clock.AdvanceMs(100);
 
-        f.form->TrackBar1->setValue(row.octave);
+        f.ui->TrackBar1->setValue(row.octave);
         ASSERT_EQ(f.keys.KeyNote[kVkZ], row.newNote);
         EXPECT_FALSE(f.keys.KeyMouseHeld[kVkZ]);
         EXPECT_FALSE(z->isRaised());  // until the loop's next pass
@@ -394,8 +394,8 @@ TEST(MouseKeys, NeitherPressNorReleaseMovesTheFocus) {
     MouseFixture f(true);
     ASSERT_TRUE(f.ok);
     f.recordOn();
-    QWidget* holders[] = {f.form->rmbNotes, f.form->TrackBar2, f.form->nte,
-                          f.form->Instruments->editor(), f.form->Button1, f.form->TrackBar1};
+    QWidget* holders[] = {f.ui->rmbNotes, f.ui->TrackBar2, f.ui->nte,
+                          f.ui->Instruments->editor(), f.ui->Button1, f.ui->TrackBar1};
     for (QWidget* holder : holders) {
         SCOPED_TRACE(holder->objectName().toStdString());
         holder->setFocus();
@@ -461,7 +461,7 @@ TEST(Instruments, HoldsTheProgramNamesWithEntryZeroSelectedAndSendsNoProgramAtSt
     FormFixture f;
     f.make();
     ASSERT_TRUE(f.showAndStartLoop());
-    SimpleCombo* list = f.form->Instruments;
+    SimpleCombo* list = f.ui->Instruments;
     ASSERT_EQ(list->count(), 128);
     // The first entry of every group of eight, and a few more: a missing or
     // doubled name shifts one of them.
@@ -504,13 +504,13 @@ TEST(Instruments, ChoosingWithTheMouseSendsTheProgramAndGivesTheKeysBackAtOnce) 
         SCOPED_TRACE(::testing::Message() << "entry " << row.entry << (row.twice ? " double" : ""));
         MouseFixture f(true);
         ASSERT_TRUE(f.ok);
-        f.form->rmbNotes->setFocus();
+        f.ui->rmbNotes->setFocus();
         row.twice ? f.doubleClickEntry(row.entry) : f.clickEntry(row.entry);
 
-        EXPECT_EQ(f.form->Instruments->itemIndex(), row.entry);
-        EXPECT_EQ(f.form->Instruments->text(), f.form->Instruments->itemText(row.entry));
-        EXPECT_TRUE(f.form->TrackBar1->hasFocus());
-        EXPECT_FALSE(f.form->EditorsFocused());
+        EXPECT_EQ(f.ui->Instruments->itemIndex(), row.entry);
+        EXPECT_EQ(f.ui->Instruments->text(), f.ui->Instruments->itemText(row.entry));
+        EXPECT_TRUE(f.ui->TrackBar1->hasFocus());
+        EXPECT_FALSE(f.host->EditorsFocused());
         // The choice sends its program change (a double click may repeat
         // it); nothing else.
         const std::vector<uint32_t> words = f.midi.words();
@@ -543,17 +543,17 @@ TEST(Instruments, ChoosingWithTheArrowKeysSendsTheProgramAndMovesTheFocus) {
         SCOPED_TRACE(::testing::Message() << row.from << " -> " << row.to);
         MouseFixture f(true);
         ASSERT_TRUE(f.ok);
-        f.form->Instruments->setItemIndex(row.from);
-        QLineEdit* edit = f.form->Instruments->editor();
+        f.ui->Instruments->setItemIndex(row.from);
+        QLineEdit* edit = f.ui->Instruments->editor();
         edit->setFocus();
-        ASSERT_TRUE(f.form->EditorsFocused());
+        ASSERT_TRUE(f.host->EditorsFocused());
         f.midi.clear();
 
         QTest::keyClick(edit, row.key);
-        EXPECT_EQ(f.form->Instruments->itemIndex(), row.to);
-        EXPECT_EQ(f.form->Instruments->text(), f.form->Instruments->itemText(row.to));
+        EXPECT_EQ(f.ui->Instruments->itemIndex(), row.to);
+        EXPECT_EQ(f.ui->Instruments->text(), f.ui->Instruments->itemText(row.to));
         EXPECT_EQ(f.midi.words(), std::vector<uint32_t>{ProgramChange(row.to)});
-        EXPECT_TRUE(f.form->TrackBar1->hasFocus());
+        EXPECT_TRUE(f.ui->TrackBar1->hasFocus());
         EXPECT_EQ(f.state.CurrentOctave, 5);  // the key went to the list, not the slider
     }
 }
@@ -561,8 +561,8 @@ TEST(Instruments, ChoosingWithTheArrowKeysSendsTheProgramAndMovesTheFocus) {
 TEST(Instruments, TypingInTheEditLineResendsTheSelectedProgramAndKeepsTheFocus) {
     MouseFixture f(true);
     ASSERT_TRUE(f.ok);
-    f.form->Instruments->setItemIndex(73);
-    QLineEdit* edit = f.form->Instruments->editor();
+    f.ui->Instruments->setItemIndex(73);
+    QLineEdit* edit = f.ui->Instruments->editor();
     edit->setFocus();
     f.midi.clear();
     QTest::keyClicks(edit, QStringLiteral("ab"));
@@ -579,13 +579,13 @@ TEST(Instruments, DeviceSwitchResendsTheChosenProgramToTheNewDevice) {
     MouseFixture f(true, {"Synth A", "Port B"});
     ASSERT_TRUE(f.ok);
     f.clickEntry(73);
-    ASSERT_EQ(f.form->Instruments->itemIndex(), 73);
+    ASSERT_EQ(f.ui->Instruments->itemIndex(), 73);
     f.midi.clear();
 
-    f.form->DeviceItems[2]->trigger();  // "Port B", device 1
+    f.ui->DeviceItems[2]->trigger();  // "Port B", device 1
     EXPECT_EQ(f.midi.log, (std::vector<std::string>{"close 0", "open 1"}));
     EXPECT_EQ(f.midi.sent, (std::vector<SentWord>{{1, ProgramChange(73)}}));
-    f.form->DeviceItems[0]->trigger();  // the mapper
+    f.ui->DeviceItems[0]->trigger();  // the mapper
     EXPECT_EQ(f.midi.sent, (std::vector<SentWord>{{1, ProgramChange(73)}, {-1, ProgramChange(73)}}));
 }
 
@@ -598,17 +598,17 @@ TEST(Instruments, WithNoSelectionNoProgramChangeIsSent) {
         SCOPED_TRACE(static_cast<int>(path));
         MouseFixture f(true);
         ASSERT_TRUE(f.ok);
-        f.form->Instruments->setItemIndex(-1);
-        ASSERT_EQ(f.form->Instruments->itemIndex(), -1);
+        f.ui->Instruments->setItemIndex(-1);
+        ASSERT_EQ(f.ui->Instruments->itemIndex(), -1);
         f.midi.clear();
         switch (path) {
             case NoSelectionPath::DeviceSwitch:
-                f.form->DeviceItems[0]->trigger();
+                f.ui->DeviceItems[0]->trigger();
                 EXPECT_EQ(f.midi.log, (std::vector<std::string>{"close 0", "open -1"}));
                 break;
             case NoSelectionPath::EditLineTyping:
-                f.form->Instruments->editor()->setFocus();
-                QTest::keyClicks(f.form->Instruments->editor(), QStringLiteral("x"));
+                f.ui->Instruments->editor()->setFocus();
+                QTest::keyClicks(f.ui->Instruments->editor(), QStringLiteral("x"));
                 break;
             case NoSelectionPath::ChangeHandler:
                 f.form->InstrumentsChange();

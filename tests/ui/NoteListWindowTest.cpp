@@ -109,7 +109,7 @@ struct ListFixture : FormFixture {
         time.reset();
     }
     WaitTimeline time{*this};
-    QListWidget* list() { return form->rmbNotes; }
+    QListWidget* list() { return ui->rmbNotes; }
     std::vector<std::string> entries() { return form->notes().All(); }
     int selectedRow() { return form->notes().Selected(); }
     // A left click on the entry at row, as the user makes it.
@@ -183,17 +183,16 @@ TEST(NoteListClick, ShowsTheEntryMakesItCurrentAndPlaysIt) {
         SCOPED_TRACE(row.entries[row.row] + " at tempo " + std::to_string(row.tempo));
         ListFixture f(row.entries);
         ASSERT_TRUE(f.shown);
-        f.form->TrackBar2->setValue(row.tempo);
+        f.ui->TrackBar2->setValue(row.tempo);
         ASSERT_EQ(f.state.FileTempo, row.tempo);
-        MessageBoxCatcher errors;
         WaitTimeline& time = f.time;
         time.reset();
         f.clickEntry(row.row);
-        EXPECT_TRUE(errors.boxes.empty());
+        EXPECT_TRUE(f.prompts.shown.empty());
         EXPECT_EQ(f.state.CurrentEntry, row.row);
         EXPECT_EQ(f.selectedRow(), row.row);
-        EXPECT_EQ(f.form->nte->text(), U(row.nte));
-        EXPECT_EQ(f.form->lng->text(), U(row.lng));
+        EXPECT_EQ(f.ui->nte->text(), U(row.nte));
+        EXPECT_EQ(f.ui->lng->text(), U(row.lng));
         EXPECT_EQ(time.events(), row.played);
         EXPECT_EQ(time.elapsedMs(), row.lastsMs);
         EXPECT_FALSE(f.state.PlaybackBusy);
@@ -208,8 +207,8 @@ TEST(NoteListClick, DoubleClickOnAnEntryPlaysIt) {
     time.reset();
     f.doubleClickAt(f.list()->visualItemRect(f.list()->item(1)).center());
     EXPECT_EQ(f.state.CurrentEntry, 1);
-    EXPECT_EQ(f.form->nte->text(), U("62"));
-    EXPECT_EQ(f.form->lng->text(), U("100"));
+    EXPECT_EQ(f.ui->nte->text(), U("62"));
+    EXPECT_EQ(f.ui->lng->text(), U("100"));
     // Each play is the whole entry, one after the other.
     const std::vector<Timed> played = time.events();
     ASSERT_FALSE(played.empty());
@@ -223,15 +222,14 @@ TEST(NoteListClick, DoubleClickOnAnEntryPlaysIt) {
 TEST(NoteListClick, DoubleClickOnAnEmptyListReportsIndexMinusOne) {
     ListFixture f;
     ASSERT_TRUE(f.shown);
-    MessageBoxCatcher errors;
     f.doubleClickAt(QPoint(20, 20));
-    ASSERT_EQ(errors.boxes.size(), 1u);
-    EXPECT_EQ(errors.boxes[0].text, U("List index out of bounds (-1)"));
-    EXPECT_EQ(errors.boxes[0].title, U("Velkaro"));
-    EXPECT_EQ(errors.boxes[0].icon, QMessageBox::Critical);
+    ASSERT_EQ(f.prompts.shown.size(), 1u);
+    EXPECT_EQ(f.prompts.shown[0].text, U("List index out of bounds (-1)"));
+    EXPECT_EQ(f.prompts.shown[0].title, U("Velkaro"));
+    EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
     EXPECT_EQ(f.state.CurrentEntry, -1);
-    EXPECT_EQ(f.form->nte->text(), U("-1"));
-    EXPECT_EQ(f.form->lng->text(), U("100"));
+    EXPECT_EQ(f.ui->nte->text(), U("-1"));
+    EXPECT_EQ(f.ui->lng->text(), U("100"));
     EXPECT_TRUE(f.midi.sent.empty());
 }
 
@@ -252,17 +250,16 @@ TEST(NoteListClick, AnEntryThatDoesNotParseIsReportedAndNothingPlays) {
         SCOPED_TRACE(row.entry);
         ListFixture f({"62(100)", row.entry});
         ASSERT_TRUE(f.shown);
-        f.form->nte->setText(QStringLiteral("7"));
-        f.form->lng->setText(QStringLiteral("8"));
-        MessageBoxCatcher errors;
+        f.ui->nte->setText(QStringLiteral("7"));
+        f.ui->lng->setText(QStringLiteral("8"));
         f.clickEntry(1);
-        ASSERT_EQ(errors.boxes.size(), 1u);
-        EXPECT_EQ(errors.boxes[0].text, U(row.message));
-        EXPECT_EQ(errors.boxes[0].title, U("Velkaro"));
-        EXPECT_EQ(errors.boxes[0].icon, QMessageBox::Critical);
+        ASSERT_EQ(f.prompts.shown.size(), 1u);
+        EXPECT_EQ(f.prompts.shown[0].text, U(row.message));
+        EXPECT_EQ(f.prompts.shown[0].title, U("Velkaro"));
+        EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
         EXPECT_EQ(f.state.CurrentEntry, 1);  // set before the failing step
-        EXPECT_EQ(f.form->nte->text(), U("7"));
-        EXPECT_EQ(f.form->lng->text(), U("8"));
+        EXPECT_EQ(f.ui->nte->text(), U("7"));
+        EXPECT_EQ(f.ui->lng->text(), U("8"));
         EXPECT_TRUE(f.midi.sent.empty());
     }
 }
@@ -293,8 +290,8 @@ TEST(NoteListKeys, MovingTheSelectionIsAClickOnTheEntry) {
         f.key(move.key);
         EXPECT_EQ(f.selectedRow(), move.row);
         EXPECT_EQ(f.state.CurrentEntry, move.row);
-        EXPECT_EQ(f.form->nte->text(), U(notes[move.row]));
-        EXPECT_EQ(f.form->lng->text(), U(lengths[move.row]));
+        EXPECT_EQ(f.ui->nte->text(), U(notes[move.row]));
+        EXPECT_EQ(f.ui->lng->text(), U(lengths[move.row]));
         const int p = pitches[move.row];
         const int64_t ms = lasts[move.row];
         const std::vector<Timed> played =
@@ -304,12 +301,12 @@ TEST(NoteListKeys, MovingTheSelectionIsAClickOnTheEntry) {
     }
     // A key that leaves the selection where it is plays nothing.
     time.reset();
-    f.form->nte->setText(QStringLiteral("1"));
+    f.ui->nte->setText(QStringLiteral("1"));
     f.focusList();
     f.key(Qt::Key_PageDown);
     EXPECT_EQ(f.selectedRow(), 4);
     EXPECT_TRUE(time.events().empty());
-    EXPECT_EQ(f.form->nte->text(), U("1"));
+    EXPECT_EQ(f.ui->nte->text(), U("1"));
 }
 
 // --- Apply, Insert, Delete ----------------------------------------------------------
@@ -321,9 +318,9 @@ TEST(NoteListEditing, ApplyAndInsertAtStartAppendTheEditBoxEntry) {
         ASSERT_TRUE(f.shown);
         ASSERT_EQ(f.state.CurrentEntry, 0);
         if (std::string(command) == "Apply")
-            QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+            QTest::mouseClick(f.ui->Button1, Qt::LeftButton);
         else
-            f.form->N12->trigger();
+            f.ui->N12->trigger();
         EXPECT_EQ(f.entries(), Entries{"-1(100)"});
         EXPECT_EQ(f.state.CurrentEntry, 0);
     }
@@ -345,12 +342,11 @@ TEST(NoteListEditing, ApplyTakesTheEditBoxesWithTheirDefaultsAndNoRangeCheck) {
         ListFixture f({"60(250)", "62(250)", "64(250)"});
         ASSERT_TRUE(f.shown);
         f.clickEntry(1);
-        f.form->nte->setText(U(row.nte));
-        f.form->lng->setText(U(row.lng));
-        MessageBoxCatcher errors;
+        f.ui->nte->setText(U(row.nte));
+        f.ui->lng->setText(U(row.lng));
         f.midi.clear();
-        QTest::mouseClick(f.form->Button1, Qt::LeftButton);
-        EXPECT_TRUE(errors.boxes.empty());
+        QTest::mouseClick(f.ui->Button1, Qt::LeftButton);
+        EXPECT_TRUE(f.prompts.shown.empty());
         EXPECT_EQ(f.entries(), (Entries{"60(250)", row.entry, "64(250)"}));
         EXPECT_EQ(f.state.CurrentEntry, 1);
         EXPECT_TRUE(f.midi.sent.empty());  // Apply plays nothing
@@ -361,8 +357,8 @@ TEST(NoteListEditing, InsertPutsTheEntryBeforeTheCurrentOneWithTheInsKey) {
     ListFixture f({"60(250)", "62(250)"});
     ASSERT_TRUE(f.shown);
     f.clickEntry(1);
-    f.form->nte->setText(QStringLiteral("70"));
-    f.form->lng->setText(QStringLiteral("40"));
+    f.ui->nte->setText(QStringLiteral("70"));
+    f.ui->lng->setText(QStringLiteral("40"));
     f.focusList();
     f.key(Qt::Key_Insert);
     EXPECT_EQ(f.entries(), (Entries{"60(250)", "70(40)", "62(250)"}));
@@ -382,7 +378,7 @@ TEST(NoteListEditing, DeleteRemovesTheSelectedAndReselectsFromCurrentEntry) {
     EXPECT_EQ(f.selectedRow(), 1);
     EXPECT_EQ(f.state.CurrentEntry, 1);
     EXPECT_TRUE(f.midi.sent.empty());  // the new selection is not a click
-    EXPECT_EQ(f.form->nte->text(), U("62"));
+    EXPECT_EQ(f.ui->nte->text(), U("62"));
 
     f.key(Qt::Key_Delete);
     f.key(Qt::Key_Delete);  // the first entry: nothing stays selected
@@ -391,9 +387,9 @@ TEST(NoteListEditing, DeleteRemovesTheSelectedAndReselectsFromCurrentEntry) {
     EXPECT_EQ(f.state.CurrentEntry, -1);
 
     // Apply and Insert now append.
-    f.form->nte->setText(QStringLiteral("70"));
-    QTest::mouseClick(f.form->Button1, Qt::LeftButton);
-    f.form->N12->trigger();
+    f.ui->nte->setText(QStringLiteral("70"));
+    QTest::mouseClick(f.ui->Button1, Qt::LeftButton);
+    f.ui->N12->trigger();
     EXPECT_EQ(f.entries(), (Entries{"63(1)", "70(1)", "70(1)"}));
 }
 
@@ -401,7 +397,7 @@ TEST(NoteListEditing, DeleteWithoutASelectionRemovesNothingAndSelectsBeforeCurre
     ListFixture f({"60(1)", "61(1)", "62(1)"});
     ASSERT_TRUE(f.shown);
     f.state.CurrentEntry = 2;
-    f.form->N11->trigger();
+    f.ui->N11->trigger();
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)", "62(1)"}));
     EXPECT_EQ(f.selectedRow(), 1);
     EXPECT_EQ(f.state.CurrentEntry, 1);
@@ -411,82 +407,76 @@ TEST(NoteListEditing, AfterClearApplyAndInsertFailUntilDeleteOnTheEmptyList) {
     ListFixture f({"60(1)", "61(1)", "62(1)", "63(1)", "64(1)", "65(1)", "66(1)"});
     ASSERT_TRUE(f.shown);
     f.clickEntry(5);
-    {
-        MessageBoxCatcher yes(QMessageBox::Yes);
-        f.form->N10->trigger();
-    }
+    f.ui->N10->trigger();  // answered yes
+    f.prompts.shown.clear();
     ASSERT_TRUE(f.entries().empty());
     EXPECT_EQ(f.state.CurrentEntry, 5);
 
-    MessageBoxCatcher errors;
-    QTest::mouseClick(f.form->Button1, Qt::LeftButton);
-    f.form->N12->trigger();
-    ASSERT_EQ(errors.boxes.size(), 2u);
-    for (const auto& box : errors.boxes) {
+    QTest::mouseClick(f.ui->Button1, Qt::LeftButton);
+    f.ui->N12->trigger();
+    ASSERT_EQ(f.prompts.shown.size(), 2u);
+    for (const auto& box : f.prompts.shown) {
         EXPECT_EQ(box.text, U("Unable to insert a line."));
         EXPECT_EQ(box.title, U("Velkaro"));
-        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.icon, Prompts::Icon::Critical);
     }
     EXPECT_TRUE(f.entries().empty());
 
-    f.form->N11->trigger();
+    f.ui->N11->trigger();
     EXPECT_EQ(f.state.CurrentEntry, -1);
-    QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+    QTest::mouseClick(f.ui->Button1, Qt::LeftButton);
     EXPECT_EQ(f.entries(), Entries{"65(1)"});  // the edit boxes show the entry clicked
-    EXPECT_EQ(errors.boxes.size(), 2u);
+    EXPECT_EQ(f.prompts.shown.size(), 2u);
 }
 
 TEST(NoteListEditing, ApplyBeyondTheEndFailsAndKeepsTheList) {
     ListFixture f({"60(1)", "61(1)"});
     ASSERT_TRUE(f.shown);
     f.state.CurrentEntry = 3;
-    MessageBoxCatcher errors;
-    f.form->Button1->click();
-    ASSERT_EQ(errors.boxes.size(), 1u);
-    EXPECT_EQ(errors.boxes[0].text, U("Unable to insert a line."));
+    f.ui->Button1->click();
+    ASSERT_EQ(f.prompts.shown.size(), 1u);
+    EXPECT_EQ(f.prompts.shown[0].text, U("Unable to insert a line."));
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)"}));
     // At the count itself Apply appends.
     f.state.CurrentEntry = 2;
-    f.form->Button1->click();
+    f.ui->Button1->click();
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)", "-1(100)"}));
-    EXPECT_EQ(errors.boxes.size(), 1u);
+    EXPECT_EQ(f.prompts.shown.size(), 1u);
 }
 
 // --- Clear -------------------------------------------------------------------------
 
 enum class ClearWay { N10Item, N16Item, F6InTheList, F6Elsewhere };
 
-TEST(NoteListClear, AsksInRussianWithYesAsDefaultAndClearsOnlyOnYes) {
-    InstallRussianTranslation(*QCoreApplication::instance());
+TEST(NoteListClear, AsksAndClearsOnlyOnYes) {
     const ClearWay ways[] = {ClearWay::N10Item, ClearWay::N16Item, ClearWay::F6InTheList,
                              ClearWay::F6Elsewhere};
     for (ClearWay way : ways) {
-        for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
-            SCOPED_TRACE(static_cast<int>(way) * 10 + (answer == QMessageBox::Yes));
+        for (bool yes : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(way) * 10 + yes);
             ListFixture f({"60(250)", "-1(100)", "62(5)"});
             ASSERT_TRUE(f.shown);
             f.clickEntry(1);
-            MessageBoxCatcher answerer(answer);
+            f.prompts.answer = yes;
             switch (way) {
-                case ClearWay::N10Item: f.form->N10->trigger(); break;
-                case ClearWay::N16Item: f.form->N16->trigger(); break;
+                case ClearWay::N10Item: f.ui->N10->trigger(); break;
+                case ClearWay::N16Item: f.ui->N16->trigger(); break;
                 case ClearWay::F6InTheList:
                     f.focusList();
                     f.key(Qt::Key_F6);
                     break;
                 case ClearWay::F6Elsewhere:
-                    f.form->TrackBar1->setFocus();
+                    f.ui->TrackBar1->setFocus();
                     f.key(Qt::Key_F6);
                     break;
             }
-            ASSERT_EQ(answerer.boxes.size(), 1u);
-            const auto& box = answerer.boxes[0];
+            ASSERT_EQ(f.prompts.shown.size(), 1u);
+            const auto& box = f.prompts.shown[0];
+            EXPECT_TRUE(box.question);
             EXPECT_EQ(box.title, U("Очиста списка нот"));
             EXPECT_EQ(box.text, U("Вы действительно желаете очистить список нот?"));
-            EXPECT_EQ(box.icon, QMessageBox::Warning);
-            EXPECT_EQ(box.defaultButton, QMessageBox::Yes);
-            EXPECT_EQ(box.buttons, (QStringList{U("Да"), U("Нет")}));
-            if (answer == QMessageBox::Yes)
+            EXPECT_EQ(box.icon, Prompts::Icon::Warning);
+            if (yes)
                 EXPECT_TRUE(f.entries().empty());
             else
                 EXPECT_EQ(f.entries(), (Entries{"60(250)", "-1(100)", "62(5)"}));
@@ -523,13 +513,13 @@ TEST(NoteListRests, CtrlFKeysInTheListInsertARestAfterTheSelectionAndSelectIt) {
         f.state.CurrentEntry = 0;  // a rest leaves it alone
         f.focusList();
         f.midi.clear();
-        f.form->nte->setText(QStringLiteral("9"));
+        f.ui->nte->setText(QStringLiteral("9"));
         f.key(Qt::ControlModifier | row.fkey);
         EXPECT_EQ(f.entries(), (Entries{"60(250)", "62(250)", row.entry, "64(250)"}));
         EXPECT_EQ(f.selectedRow(), 2);
         EXPECT_EQ(f.state.CurrentEntry, 0);
         EXPECT_TRUE(f.midi.sent.empty());               // nothing plays
-        EXPECT_EQ(f.form->nte->text(), U("9"));         // and nothing is shown
+        EXPECT_EQ(f.ui->nte->text(), U("9"));         // and nothing is shown
         QAction* item = f.form->findChild<QAction*>(row.item);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->text(), U(row.caption));
@@ -540,17 +530,17 @@ TEST(NoteListRests, CtrlFKeysInTheListInsertARestAfterTheSelectionAndSelectIt) {
 TEST(NoteListRests, WithoutASelectionTheRestGoesToTheTopAfterTheLastToTheEnd) {
     ListFixture f({"60(250)", "62(250)"});
     ASSERT_TRUE(f.shown);
-    f.form->N28->trigger();
+    f.ui->N28->trigger();
     EXPECT_EQ(f.entries(), (Entries{"-1(250)", "60(250)", "62(250)"}));
     EXPECT_EQ(f.selectedRow(), 0);
     f.clickEntry(2);
-    f.form->N32->trigger();
+    f.ui->N32->trigger();
     EXPECT_EQ(f.entries(), (Entries{"-1(250)", "60(250)", "62(250)", "-1(15)"}));
     EXPECT_EQ(f.selectedRow(), 3);
     // After a rest behind the clicked entry, Apply replaces the clicked one.
-    f.form->nte->setText(QStringLiteral("70"));
-    f.form->lng->setText(QStringLiteral("10"));
-    f.form->Button1->click();
+    f.ui->nte->setText(QStringLiteral("70"));
+    f.ui->lng->setText(QStringLiteral("10"));
+    f.ui->Button1->click();
     EXPECT_EQ(f.entries(), (Entries{"-1(250)", "60(250)", "70(10)", "-1(15)"}));
 }
 
@@ -577,11 +567,10 @@ TEST(NoteListEqualize, GivesEveryEntryTheDurationOfLng) {
         ASSERT_TRUE(f.shown);
         if (!row.before.empty()) f.list()->setCurrentRow(0);
         f.state.CurrentEntry = 7;
-        f.form->lng->setText(U(row.lng));
-        MessageBoxCatcher errors;
+        f.ui->lng->setText(U(row.lng));
         f.midi.clear();
-        f.form->N34->trigger();
-        EXPECT_TRUE(errors.boxes.empty());
+        f.ui->N34->trigger();
+        EXPECT_TRUE(f.prompts.shown.empty());
         EXPECT_EQ(f.entries(), row.after);
         EXPECT_EQ(f.selectedRow(), -1);
         EXPECT_EQ(f.state.CurrentEntry, 7);
@@ -608,11 +597,11 @@ TEST(NoteListPlay, F5PlaysTheWholeListWhereverTheFocusIs) {
                 f.key(Qt::Key_F5);
                 break;
             case PlayWay::F5Elsewhere:
-                f.form->nte->setFocus();
+                f.ui->nte->setFocus();
                 f.key(Qt::Key_F5);
                 break;
-            case PlayWay::N9Item: f.dispatch([&] { f.form->N9->trigger(); }); break;
-            case PlayWay::N15Item: f.dispatch([&] { f.form->N15->trigger(); }); break;
+            case PlayWay::N9Item: f.dispatch([&] { f.ui->N9->trigger(); }); break;
+            case PlayWay::N15Item: f.dispatch([&] { f.ui->N15->trigger(); }); break;
         }
         EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)},
                                                      {250, Off(60)},
@@ -632,10 +621,10 @@ TEST(NoteListPlay, F5PlaysTheWholeListWhereverTheFocusIs) {
 TEST(NoteListPlay, AtTempo240EverythingTakesHalfAsLong) {
     ListFixture f({"60(250)", "-1(250)", "62(500)"});
     ASSERT_TRUE(f.shown);
-    f.form->TrackBar2->setValue(240);
+    f.ui->TrackBar2->setValue(240);
     WaitTimeline& time = f.time;
     time.reset();
-    f.dispatch([&] { f.form->N15->trigger(); });
+    f.dispatch([&] { f.ui->N15->trigger(); });
     EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {125, Off(60)}, {250, On(62)}, {500, Off(62)}}));
 }
 
@@ -645,7 +634,7 @@ TEST(NoteListPlay, F5IsIgnoredWhileAPlaybackIsBusy) {
     f.state.PlaybackBusy = true;
     f.focusList();
     f.key(Qt::Key_F5);
-    f.form->TrackBar1->setFocus();
+    f.ui->TrackBar1->setFocus();
     f.key(Qt::Key_F5);
     EXPECT_TRUE(f.midi.sent.empty());
     f.state.PlaybackBusy = false;
@@ -654,8 +643,8 @@ TEST(NoteListPlay, F5IsIgnoredWhileAPlaybackIsBusy) {
     WaitTimeline& time = f.time;
     time.reset();
     time.at(50, [&] { f.key(Qt::Key_F5); });
-    time.at(150, [&] { f.form->N9->trigger(); });
-    f.dispatch([&] { f.form->N15->trigger(); });
+    time.at(150, [&] { f.ui->N9->trigger(); });
+    f.dispatch([&] { f.ui->N15->trigger(); });
     EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {100, Off(60)}, {100, On(62)}, {200, Off(62)}}));
 }
 
@@ -665,7 +654,7 @@ TEST(NoteListPlay, AClickDuringThePlaybackPlaysThatEntryInsideIt) {
     WaitTimeline& time = f.time;
     time.reset();
     time.at(100, [&] { f.clickEntry(1); });
-    f.dispatch([&] { f.form->N15->trigger(); });
+    f.dispatch([&] { f.ui->N15->trigger(); });
     EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)},
                                                  {100, On(62)},
                                                  {350, Off(62)},
@@ -673,7 +662,7 @@ TEST(NoteListPlay, AClickDuringThePlaybackPlaysThatEntryInsideIt) {
                                                  {1000, On(62)},
                                                  {1250, Off(62)}}));
     EXPECT_EQ(f.state.CurrentEntry, 1);
-    EXPECT_EQ(f.form->nte->text(), U("62"));
+    EXPECT_EQ(f.ui->nte->text(), U("62"));
 }
 
 TEST(NoteListPlay, EditingTheListWhilePlayingDoesNotChangeWhatIsHeard) {
@@ -681,11 +670,8 @@ TEST(NoteListPlay, EditingTheListWhilePlayingDoesNotChangeWhatIsHeard) {
     ASSERT_TRUE(f.shown);
     WaitTimeline& time = f.time;
     time.reset();
-    time.at(50, [&] {
-        MessageBoxCatcher yes(QMessageBox::Yes);
-        f.form->N10->trigger();
-    });
-    f.dispatch([&] { f.form->N9->trigger(); });
+    time.at(50, [&] { f.ui->N10->trigger(); });  // answered yes
+    f.dispatch([&] { f.ui->N9->trigger(); });
     EXPECT_TRUE(f.entries().empty());
     EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)},
                                                  {100, Off(60)},
@@ -698,14 +684,13 @@ TEST(NoteListPlay, EditingTheListWhilePlayingDoesNotChangeWhatIsHeard) {
 TEST(NoteListPlay, AnEntryThatDoesNotParseEndsThePlaybackAfterTheOnesBeforeIt) {
     ListFixture f({"60(250)", "xyz", "62(250)"});
     ASSERT_TRUE(f.shown);
-    MessageBoxCatcher errors;
     WaitTimeline& time = f.time;
     time.reset();
-    f.dispatch([&] { f.form->N9->trigger(); });
-    ASSERT_EQ(errors.boxes.size(), 1u);
-    EXPECT_EQ(errors.boxes[0].text, U("'' is not a valid integer value."));
-    EXPECT_EQ(errors.boxes[0].title, U("Velkaro"));
-    EXPECT_EQ(errors.boxes[0].icon, QMessageBox::Critical);
+    f.dispatch([&] { f.ui->N9->trigger(); });
+    ASSERT_EQ(f.prompts.shown.size(), 1u);
+    EXPECT_EQ(f.prompts.shown[0].text, U("'' is not a valid integer value."));
+    EXPECT_EQ(f.prompts.shown[0].title, U("Velkaro"));
+    EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
     EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {250, Off(60)}}));
     EXPECT_FALSE(f.state.PlaybackBusy);
 }
@@ -713,9 +698,8 @@ TEST(NoteListPlay, AnEntryThatDoesNotParseEndsThePlaybackAfterTheOnesBeforeIt) {
 TEST(NoteListPlay, AnEmptyListPlaysNothing) {
     ListFixture f;
     ASSERT_TRUE(f.shown);
-    MessageBoxCatcher errors;
-    f.dispatch([&] { f.form->N15->trigger(); });
-    EXPECT_TRUE(errors.boxes.empty());
+    f.dispatch([&] { f.ui->N15->trigger(); });
+    EXPECT_TRUE(f.prompts.shown.empty());
     EXPECT_TRUE(f.midi.sent.empty());
 }
 
@@ -725,7 +709,7 @@ TEST(NoteListPlay, RecordedNotesAndRestsPlayBackWithTheirLengths) {
     constexpr int kVkZ = 90, kVkX = 88;
     ListFixture f;
     ASSERT_TRUE(f.shown);
-    f.form->N4->trigger();
+    f.ui->N4->trigger();
     ASSERT_TRUE(f.state.RecordingOn);
     struct Held {
         int vk;
@@ -746,7 +730,7 @@ TEST(NoteListPlay, RecordedNotesAndRestsPlayBackWithTheirLengths) {
     f.midi.clear();
     WaitTimeline& time = f.time;
     time.reset();
-    f.form->TrackBar1->setFocus();
+    f.ui->TrackBar1->setFocus();
     f.key(Qt::Key_F5);
     EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {300, Off(60)}, {500, On(62)}, {625, Off(62)}}));
 }
@@ -773,7 +757,7 @@ TEST(NoteListBox, RecordedEntriesScrollIntoViewAndTheScrollBarFollowsTheCount) {
     EXPECT_EQ(bar->maximum(), 40 - shown);
     EXPECT_EQ(bar->value(), 0);
     for (int i = 0; i < 3; ++i) {
-        f.form->AppendEntry("60(" + std::to_string(i) + ")");
+        f.host->AppendEntry("60(" + std::to_string(i) + ")");
         QCoreApplication::processEvents();
         EXPECT_EQ(f.selectedRow(), 40 + i);
         EXPECT_TRUE(RowFullyShown(f.list(), 40 + i));
@@ -788,7 +772,7 @@ TEST(NoteListBox, RecordedEntriesScrollIntoViewAndTheScrollBarFollowsTheCount) {
     // Deleting entries shrinks the range.
     f.state.CurrentEntry = 42;
     f.list()->setCurrentRow(42);
-    for (int i = 0; i < 10; ++i) f.form->N11->trigger();
+    for (int i = 0; i < 10; ++i) f.ui->N11->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(f.list()->count(), 33);
     EXPECT_EQ(bar->maximum(), 33 - shown);
@@ -821,7 +805,7 @@ TEST(NoteListBox, KeysMoveByRowPageAndToTheEndsAndKeepTheEntryInView) {
         QCoreApplication::processEvents();
         EXPECT_EQ(f.selectedRow(), step.row);
         EXPECT_EQ(f.state.CurrentEntry, step.row);
-        EXPECT_EQ(f.form->nte->text(), QString::number(step.row));
+        EXPECT_EQ(f.ui->nte->text(), QString::number(step.row));
         EXPECT_TRUE(RowFullyShown(f.list(), step.row));
     }
 }
@@ -858,7 +842,7 @@ TEST(NoteListPlay, ClosingTheWindowRunsTheRestOfThePlaybackThroughAtOnce) {
     WaitTimeline& time = f.time;
     time.reset();
     time.at(200, [&] { f.form->close(); });
-    f.dispatch([&] { f.form->N9->trigger(); });
+    f.dispatch([&] { f.ui->N9->trigger(); });
     EXPECT_FALSE(f.state.Running);
     EXPECT_EQ(time.elapsedMs(), 200);
     EXPECT_FALSE(f.state.PlaybackBusy);
@@ -876,7 +860,7 @@ TEST(NoteListEditing, DeleteKeyFromTheKeyboardLoopEndsInTheDeleteCommand) {
     ListFixture f({"60(1)", "61(1)", "62(1)", "63(1)", "64(1)"});
     ASSERT_TRUE(f.shown);
     f.clickEntry(1);
-    f.form->TrackBar1->setFocus();
+    f.ui->TrackBar1->setFocus();
     f.midi.clear();
     f.source.Press(kVkDelete);
     f.pass();
@@ -887,7 +871,7 @@ TEST(NoteListEditing, DeleteKeyFromTheKeyboardLoopEndsInTheDeleteCommand) {
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "62(1)", "63(1)", "64(1)"}));
     EXPECT_EQ(f.selectedRow(), 3);
     EXPECT_EQ(f.state.CurrentEntry, 3);
-    EXPECT_TRUE(f.form->TrackBar1->hasFocus());
+    EXPECT_TRUE(f.ui->TrackBar1->hasFocus());
     EXPECT_TRUE(f.midi.sent.empty());
 }
 
@@ -896,12 +880,12 @@ TEST(NoteListEditing, DeleteKeyFromTheKeyboardLoopEndsInTheDeleteCommand) {
 TEST(NoteListMenu, N14TogglesItsCheckMarkOnly) {
     ListFixture f({"60(1)"});
     ASSERT_TRUE(f.shown);
-    EXPECT_FALSE(f.form->N14->isVisible());
-    EXPECT_TRUE(f.form->N14->isChecked());
-    f.form->N14->trigger();
-    EXPECT_FALSE(f.form->N14->isChecked());
-    f.form->N14->trigger();
-    EXPECT_TRUE(f.form->N14->isChecked());
+    EXPECT_FALSE(f.ui->N14->isVisible());
+    EXPECT_TRUE(f.ui->N14->isChecked());
+    f.ui->N14->trigger();
+    EXPECT_FALSE(f.ui->N14->isChecked());
+    f.ui->N14->trigger();
+    EXPECT_TRUE(f.ui->N14->isChecked());
     EXPECT_EQ(f.entries(), Entries{"60(1)"});
     EXPECT_TRUE(f.midi.sent.empty());
 }
@@ -921,9 +905,9 @@ TEST(NoteListBytes, EntriesComeBackAsTheBytesTheyCameWith) {
 
     // Edits around them leave them alone.
     f.clickEntry(0);
-    f.form->N12->trigger();
-    f.form->N11->trigger();
-    f.form->N27->trigger();
+    f.ui->N12->trigger();
+    f.ui->N11->trigger();
+    f.ui->N27->trigger();
     // The click selected row 0 and filled the edit boxes; Insert put
     // "60(250)" before it (the selection stays on the clicked entry, now
     // row 1); Delete removed that one and selected nothing; the rest went
@@ -934,8 +918,8 @@ TEST(NoteListBytes, EntriesComeBackAsTheBytesTheyCameWith) {
     // Equalize keeps the bytes before the last "(".
     ListFixture g({"\xff\xfe(12)", "\xc3\xa9(5)"});
     ASSERT_TRUE(g.shown);
-    g.form->lng->setText(QStringLiteral("40"));
-    g.form->N34->trigger();
+    g.ui->lng->setText(QStringLiteral("40"));
+    g.ui->N34->trigger();
     EXPECT_EQ(g.entries(), (Entries{"\xff\xfe(40)", "\xc3\xa9(40)"}));
     EXPECT_EQ(g.list()->item(1)->text(), U("é(40)"));
 }

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/MainForm.h"
+#include "tests/ui/UiSupport.h"
 #include "performance/X11KeySource.h"
 #include "tests/SpinUntil.h"
 #include "tests/fakes/Fakes.h"
@@ -88,16 +88,24 @@ protected:
         ASSERT_TRUE(typist_.ok());
         source_ = X11KeySource::Open(nullptr, X11KeySource::Mode::RawEvents);
         ASSERT_NE(source_, nullptr) << "no XInput 2.1 on the display";
-        form_ = std::make_unique<TForm1>(state_, keys_, out_, clock_, *source_);  // Qt's own dialogs
+        form_ = std::make_unique<TForm1>();  // Qt's own dialogs and message boxes
+        host_ = std::make_unique<FormLoopHost>(*form_);
+        instrument_ = std::make_unique<Instrument>(state_, keys_, out_, clock_, *source_, *host_,
+                                                   form_->notes());
+        StartInstrument(*form_, *instrument_, nullptr);
+        ui_ = std::make_unique<FormControls>(*form_);
         form_->show();
         form_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get(), 10000));
-        ASSERT_TRUE(SpinUntil([&] { return form_->loopDriver().active(); }));
-        form_->N4->trigger();  // recording on
+        ASSERT_TRUE(SpinUntil([&] { return instrument_->driver().active(); }));
+        ui_->N4->trigger();  // recording on
         RunEventLoopFor(100);
         midi_.clear();
     }
     void TearDown() override {
+        ui_.reset();
+        instrument_.reset();
+        host_.reset();
         form_.reset();
         source_.reset();
     }
@@ -109,6 +117,9 @@ protected:
     SteadyClock clock_;
     std::unique_ptr<X11KeySource> source_;
     std::unique_ptr<TForm1> form_;
+    std::unique_ptr<FormLoopHost> host_;
+    std::unique_ptr<Instrument> instrument_;
+    std::unique_ptr<FormControls> ui_;
     Typist typist_;
 };
 
@@ -124,7 +135,7 @@ TEST_F(OwnDialogKeys, NameTypedIntoTheSaveDialogAndEscStayThere) {
             if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed = name->text();
         typist_.Tap(XK_Escape);  // cancels the dialog
     });
-    form_->txt3->trigger();  // F10: the save dialog, until it is cancelled
+    ui_->txt3->trigger();  // F10: the save dialog, until it is cancelled
     RunEventLoopFor(500);
     EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(typed.contains(QStringLiteral("qwerty"))) << typed.toStdString();
@@ -134,7 +145,7 @@ TEST_F(OwnDialogKeys, NameTypedIntoTheSaveDialogAndEscStayThere) {
 }
 
 TEST_F(OwnDialogKeys, KeysAndEscTypedIntoAnOpenMenuStayThere) {
-    form_->N3->popup(form_->mapToGlobal(QPoint(20, 20)));
+    ui_->N3->popup(form_->mapToGlobal(QPoint(20, 20)));
     ASSERT_TRUE(SpinUntil([] { return QApplication::activePopupWidget() != nullptr; }));
     RunEventLoopFor(100);
     typist_.Type("zx");

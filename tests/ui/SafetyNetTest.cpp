@@ -72,11 +72,11 @@ TEST(StopCommand, F4InTheListEndsItsPlaybackAndWithNothingPlayingDoesNothing) {
     f.make();
     ASSERT_TRUE(f.showActive());
     f.form->notes().SetAll({"60(5000)", "62(5000)", "64(5000)"});
-    f.form->rmbNotes->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.form->rmbNotes->hasFocus(); }, 5000));
+    f.ui->rmbNotes->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.ui->rmbNotes->hasFocus(); }, 5000));
     f.midi.clear();
     const AppState before = f.state;
-    QTest::keyClick(f.form->rmbNotes, Qt::Key_F4);  // nothing plays
+    QTest::keyClick(f.ui->rmbNotes, Qt::Key_F4);  // nothing plays
     EXPECT_TRUE(f.midi.sent.empty());
     EXPECT_EQ(f.state.PlaybackBusy, before.PlaybackBusy);
     EXPECT_EQ(f.form->notes().All(), (Lines{"60(5000)", "62(5000)", "64(5000)"}));
@@ -87,9 +87,9 @@ TEST(StopCommand, F4InTheListEndsItsPlaybackAndWithNothingPlayingDoesNothing) {
     ticker.onTick = [&](int64_t ms) {
         if (stopped || ms < t0 + 6000) return;  // in the second entry
         stopped = true;
-        QTest::keyClick(f.form->rmbNotes, Qt::Key_F4);
+        QTest::keyClick(f.ui->rmbNotes, Qt::Key_F4);
     };
-    QTest::keyClick(f.form->rmbNotes, Qt::Key_F5);
+    QTest::keyClick(f.ui->rmbNotes, Qt::Key_F5);
     ticker.Collect();
     ASSERT_TRUE(stopped);
     std::vector<uint32_t> words;
@@ -105,21 +105,22 @@ TEST(CatchingWithoutTray, TheSynthesizerMenuCarriesTheSwitch) {
     FormFixture f;
     f.make();
     TForm1& w = *f.form;
+    FormControls& c = *f.ui;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        EXPECT_EQ(w.catch1, nullptr);  // the tray menu carries it
+        EXPECT_EQ(c.catch1, nullptr);  // the tray menu carries it
         return;
     }
-    ASSERT_NE(w.catch1, nullptr);
-    EXPECT_TRUE(w.N3->actions().contains(w.catch1));
-    EXPECT_EQ(w.catch1->text(), U("Отлавливать нажатые клавиши"));
-    EXPECT_TRUE(w.catch1->isCheckable());
-    EXPECT_TRUE(w.catch1->isChecked());
+    ASSERT_NE(c.catch1, nullptr);
+    EXPECT_TRUE(c.N3->actions().contains(c.catch1));
+    EXPECT_EQ(c.catch1->text(), U("Отлавливать нажатые клавиши"));
+    EXPECT_TRUE(c.catch1->isCheckable());
+    EXPECT_TRUE(c.catch1->isChecked());
 
     ASSERT_TRUE(f.showActive());
-    w.catch1->trigger();
+    c.catch1->trigger();
     EXPECT_FALSE(f.state.CatchKeysOn);
-    EXPECT_FALSE(w.catch1->isChecked());
-    EXPECT_FALSE(w.N19->isChecked());
+    EXPECT_FALSE(c.catch1->isChecked());
+    EXPECT_FALSE(c.N19->isChecked());
     f.midi.clear();
     f.source.Tap(kVkZ);
     f.pass();
@@ -130,10 +131,10 @@ TEST(CatchingWithoutTray, TheSynthesizerMenuCarriesTheSwitch) {
     EXPECT_EQ(f.midi.words(), std::vector<uint32_t>{kZOn});
     QTest::mouseRelease(panel8, Qt::LeftButton, {}, QPoint(5, 5));
     f.pass();
-    w.catch1->trigger();
+    c.catch1->trigger();
     EXPECT_TRUE(f.state.CatchKeysOn);
-    EXPECT_TRUE(w.catch1->isChecked());
-    EXPECT_TRUE(w.N19->isChecked());
+    EXPECT_TRUE(c.catch1->isChecked());
+    EXPECT_TRUE(c.N19->isChecked());
 }
 
 // --- Our own menus keep their keys ---------------------------------------------------------
@@ -142,16 +143,16 @@ TEST(OwnMenus, KeysTypedWhileAMenuIsOpenDoNotPlayOrEndTheProgram) {
     FormFixture f;
     f.make();
     ASSERT_TRUE(f.showActive());
-    f.form->N4->trigger();  // recording on
+    f.ui->N4->trigger();  // recording on
     f.midi.clear();
-    f.form->NotesMenu->popup(f.form->mapToGlobal(QPoint(10, 10)));
+    f.ui->NotesMenu->popup(f.form->mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
     f.source.Tap(kVkQ);
     f.source.Press(kVkX);
     f.source.Tap(kVkEsc);
     f.pass();
     EXPECT_TRUE(f.midi.sent.empty());
-    f.form->NotesMenu->close();
+    f.ui->NotesMenu->close();
     f.source.Tap(kVkZ);  // latched before the close was seen
     f.pass();
     EXPECT_TRUE(f.state.Running);
@@ -183,35 +184,32 @@ TEST_F(Unsaved, TheFileFollowsEveryChangeAndASaveOrAnEmptyListRemovesIt) {
     FormFixture f;
     f.unsaved = &keeper;
     f.make();
-    EXPECT_FALSE(f.form->restore1->isEnabled());  // nothing from an earlier run
+    EXPECT_FALSE(f.ui->restore1->isEnabled());  // nothing from an earlier run
     ASSERT_TRUE(f.showActive());
     const auto kept = [&] {
         keeper.Flush();
         return QFileInfo::exists(keeper.file()) ? ReadAll(keeper.file()) : std::string("(none)");
     };
-    f.form->N4->trigger();
+    f.ui->N4->trigger();
     f.source.Tap(kVkZ);
     f.pass();
     f.pass();
     EXPECT_EQ(kept(), RecoveryFileText({"60(0)"}));
-    f.form->N27->trigger();  // a rest
+    f.ui->N27->trigger();  // a rest
     EXPECT_EQ(kept(), RecoveryFileText({"60(0)", "-1(500)"}));
-    f.form->nte->setText("64");
-    f.form->Button1->click();  // Apply at CurrentEntry 0
+    f.ui->nte->setText("64");
+    f.ui->Button1->click();  // Apply at CurrentEntry 0
     EXPECT_EQ(kept(), RecoveryFileText({"64(100)", "-1(500)"}));
 
     // F10 saves the list: nothing is left to lose.
     f.dialogs.answer = dir.filePath(QStringLiteral("song.txt"));
-    f.form->txt3->trigger();
+    f.ui->txt3->trigger();
     EXPECT_EQ(kept(), "(none)");
-    f.form->N28->trigger();  // changed again after the save
+    f.ui->N28->trigger();  // changed again after the save
     EXPECT_EQ(kept(), RecoveryFileText({"64(100)", "-1(500)", "-1(250)"}));
-    {
-        MessageBoxCatcher yes(QMessageBox::Yes);
-        f.form->N10->trigger();  // Clear, confirmed
-    }
+    f.ui->N10->trigger();  // Clear, confirmed
     EXPECT_EQ(kept(), "(none)");
-    f.form->N26->trigger();
+    f.ui->N26->trigger();
     // The window closes with the entry unsaved: it stays.
     f.form->close();
     EXPECT_EQ(ReadAll(keeper.file()), RecoveryFileText({"-1(1000)"}));
@@ -224,29 +222,28 @@ TEST_F(Unsaved, F12PutsAnEarlierRunsEntriesInTheListAndTakesItsFileOver) {
     FormFixture f;
     f.unsaved = &keeper;
     f.make();
-    ASSERT_TRUE(f.form->restore1->isEnabled());
+    ASSERT_TRUE(f.ui->restore1->isEnabled());
 
     // A list that is not empty is replaced only when the user agrees.
     f.form->notes().SetAll({"72(1)"});
-    {
-        MessageBoxCatcher no(QMessageBox::No);
-        f.form->restore1->trigger();
-        ASSERT_EQ(no.boxes.size(), 1u);
-        EXPECT_EQ(no.boxes[0].icon, QMessageBox::Warning);
-        EXPECT_EQ(no.boxes[0].defaultButton, QMessageBox::Yes);
-    }
+    f.prompts.answer = false;
+    f.ui->restore1->trigger();
+    ASSERT_EQ(f.prompts.shown.size(), 1u);
+    EXPECT_TRUE(f.prompts.shown[0].question);
+    EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Warning);
+    EXPECT_EQ(f.prompts.shown[0].title, U("Восстановление нот"));
+    EXPECT_EQ(f.prompts.shown[0].text,
+              U("Заменить записанные ноты несохранёнными нотами прошлого запуска?"));
     EXPECT_EQ(f.form->notes().All(), Lines{"72(1)"});
     EXPECT_TRUE(QFileInfo::exists(earlier));
-    {
-        MessageBoxCatcher yes(QMessageBox::Yes);
-        f.form->restore1->trigger();
-        EXPECT_EQ(yes.boxes.size(), 1u);
-    }
+    f.prompts.answer = true;
+    f.ui->restore1->trigger();
+    EXPECT_EQ(f.prompts.shown.size(), 2u);
     EXPECT_EQ(f.form->notes().All(), melody);
     EXPECT_EQ(f.form->notes().Selected(), -1);
     EXPECT_FALSE(f.state.RecordingOn);  // as it was
     EXPECT_FALSE(QFileInfo::exists(earlier));
-    EXPECT_FALSE(f.form->restore1->isEnabled());
+    EXPECT_FALSE(f.ui->restore1->isEnabled());
     keeper.Flush();
     EXPECT_EQ(ReadAll(keeper.file()), RecoveryFileText(melody));
 }
@@ -258,15 +255,14 @@ TEST_F(Unsaved, ADamagedFileIsRefusedWithAClearMessageAndLeftInPlace) {
     FormFixture f;
     f.unsaved = &keeper;
     f.make();
-    MessageBoxCatcher catcher;
-    f.form->restore1->trigger();
-    ASSERT_EQ(catcher.boxes.size(), 1u);
-    EXPECT_EQ(catcher.boxes[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(catcher.boxes[0].text.contains(earlier)) << catcher.boxes[0].text.toStdString();
-    EXPECT_TRUE(catcher.boxes[0].text.contains(U("повреждён")));
+    f.ui->restore1->trigger();
+    ASSERT_EQ(f.prompts.shown.size(), 1u);
+    EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
+    EXPECT_TRUE(f.prompts.shown[0].text.contains(earlier)) << f.prompts.shown[0].text.toStdString();
+    EXPECT_TRUE(f.prompts.shown[0].text.contains(U("повреждён")));
     EXPECT_EQ(f.form->notes().Count(), 0);
     EXPECT_EQ(ReadAll(earlier), bytes);
-    EXPECT_TRUE(f.form->restore1->isEnabled());
+    EXPECT_TRUE(f.ui->restore1->isEnabled());
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ std::ostream& operator<<(std::ostream& os, const TrayItems& t) {
     return os << "{N17 " << (t.restore ? "shown" : "hidden") << ", N18 "
               << (t.hide ? "shown" : "hidden") << "}";
 }
-TrayItems Offered(TForm1& form) { return {form.N17->isVisible(), form.N18->isVisible()}; }
+TrayItems Offered(const FormControls& c) { return {c.N17->isVisible(), c.N18->isVisible()}; }
 
 // --- The tray menu ------------------------------------------------------------
 
@@ -84,13 +84,13 @@ TEST(TrayMenu, ItemsInOrderWithCaptionsAndInitialStates) {
         const char* caption;
         bool separator;
     } rows[] = {
-        {f.form->N17, "N17", "Восстановить", false},
-        {f.form->N18, "N18", "Спрятать в трей", false},
-        {f.form->N19, "N19", "Отлавливать нажатые клавиши", false},
-        {f.form->N24, "N24", "", true},
-        {f.form->N20, "N20", "Выход", false},
+        {f.ui->N17, "N17", "Восстановить", false},
+        {f.ui->N18, "N18", "Спрятать в трей", false},
+        {f.ui->N19, "N19", "Отлавливать нажатые клавиши", false},
+        {f.ui->N24, "N24", "", true},
+        {f.ui->N20, "N20", "Выход", false},
     };
-    const QList<QAction*> actions = f.form->PopupMenu1->actions();
+    const QList<QAction*> actions = f.ui->PopupMenu1->actions();
     ASSERT_EQ(actions.size(), 5);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(rows[i].name);
@@ -101,13 +101,13 @@ TEST(TrayMenu, ItemsInOrderWithCaptionsAndInitialStates) {
             EXPECT_EQ(actions[i]->text(), U(rows[i].caption));
         }
     }
-    EXPECT_FALSE(f.form->N17->isVisible());
-    EXPECT_TRUE(f.form->N19->isVisible());
-    EXPECT_TRUE(f.form->N19->isCheckable());
-    EXPECT_TRUE(f.form->N19->isChecked());
-    EXPECT_TRUE(f.form->N20->isVisible());
+    EXPECT_FALSE(f.ui->N17->isVisible());
+    EXPECT_TRUE(f.ui->N19->isVisible());
+    EXPECT_TRUE(f.ui->N19->isCheckable());
+    EXPECT_TRUE(f.ui->N19->isChecked());
+    EXPECT_TRUE(f.ui->N20->isVisible());
     // "Спрятать в трей" is offered only where there is a tray to hide in.
-    EXPECT_EQ(f.form->N18->isVisible(), HasTray());
+    EXPECT_EQ(f.ui->N18->isVisible(), HasTray());
     EXPECT_EQ(f.form->trayAvailable(), HasTray());
 }
 
@@ -115,12 +115,12 @@ TEST(TrayWithArea, IconShowsTheProgramPictureTheCaptionAndTheMenu) {
     REQUIRE_TRAY();
     FormFixture f;
     f.make();
-    QSystemTrayIcon* icon = f.form->TrayIcon1;
+    QSystemTrayIcon* icon = f.ui->TrayIcon1;
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(icon->isVisible());
     EXPECT_EQ(icon->toolTip(), U("Velkaro v1.6"));
     EXPECT_EQ(icon->toolTip(), f.form->trayHint());
-    EXPECT_EQ(icon->contextMenu(), f.form->PopupMenu1);
+    EXPECT_EQ(icon->contextMenu(), f.ui->PopupMenu1);
     EXPECT_FALSE(icon->icon().isNull());
     EXPECT_FALSE(icon->icon().pixmap(16, 16).isNull());
 }
@@ -134,20 +134,21 @@ TEST(TrayWithArea, HideAndRestoreByEveryWayKeepExactlyOneWindowItem) {
     f.make();
     ASSERT_TRUE(f.showActive());
     TForm1& w = *f.form;
-    auto doubleClick = [&] { emit w.TrayIcon1->activated(QSystemTrayIcon::DoubleClick); };
-    auto singleClick = [&] { emit w.TrayIcon1->activated(QSystemTrayIcon::Trigger); };
+    FormControls& c = *f.ui;
+    auto doubleClick = [&] { emit c.TrayIcon1->activated(QSystemTrayIcon::DoubleClick); };
+    auto singleClick = [&] { emit c.TrayIcon1->activated(QSystemTrayIcon::Trigger); };
     auto minimize = [&] { w.setWindowState(w.windowState() | Qt::WindowMinimized); };
     struct Step {
         const char* what;
         std::function<void()> act;
         bool visible;
     } steps[] = {
-        {"N18 hides", [&] { w.N18->trigger(); }, false},
+        {"N18 hides", [&] { c.N18->trigger(); }, false},
         {"a single click leaves it hidden", singleClick, false},
-        {"N17 restores", [&] { w.N17->trigger(); }, true},
+        {"N17 restores", [&] { c.N17->trigger(); }, true},
         {"minimizing hides", minimize, false},
         {"a double click restores", doubleClick, true},
-        {"N18 hides again", [&] { w.N18->trigger(); }, false},
+        {"N18 hides again", [&] { c.N18->trigger(); }, false},
         {"a double click restores again", doubleClick, true},
     };
     for (const Step& s : steps) {
@@ -156,10 +157,10 @@ TEST(TrayWithArea, HideAndRestoreByEveryWayKeepExactlyOneWindowItem) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.isVisible() == s.visible; }, 10000));
         QCoreApplication::processEvents();
         EXPECT_EQ(w.isVisible(), s.visible);
-        EXPECT_EQ(Offered(w), (TrayItems{!s.visible, s.visible}));
-        EXPECT_TRUE(w.TrayIcon1->isVisible());
+        EXPECT_EQ(Offered(c), (TrayItems{!s.visible, s.visible}));
+        EXPECT_TRUE(c.TrayIcon1->isVisible());
         EXPECT_TRUE(f.state.Running);
-        EXPECT_TRUE(w.loopDriver().active());
+        EXPECT_TRUE(f.instrument->driver().active());
         if (s.visible) {
             EXPECT_FALSE(w.isMinimized());
             // Restoring brings the window to the front.
@@ -173,7 +174,7 @@ TEST(TrayWithArea, ExitItemRemovesTheIconBeforeEndingLikeN2) {
     FormFixture f;
     f.make();
     ASSERT_TRUE(f.showActive());
-    f.form->N18->trigger();  // hidden in the tray: the icon's menu is the way out
+    f.ui->N18->trigger();  // hidden in the tray: the icon's menu is the way out
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.form->isVisible(); }, 10000));
     f.source.Press(kVkZ);  // a note sounding at the end is released
     f.pass();
@@ -192,15 +193,15 @@ TEST(TrayWithArea, ExitItemRemovesTheIconBeforeEndingLikeN2) {
             return false;
         }
     } watch;
-    watch.icon = f.form->TrayIcon1;
+    watch.icon = f.ui->TrayIcon1;
     f.form->installEventFilter(&watch);
-    QSignalSpy n2(f.form->N2, &QAction::triggered);
+    QSignalSpy n2(f.ui->N2, &QAction::triggered);
 
-    f.form->N20->trigger();
+    f.ui->N20->trigger();
     EXPECT_EQ(n2.count(), 1);
     EXPECT_EQ(watch.closes, 1);
     EXPECT_FALSE(watch.iconShown);
-    EXPECT_FALSE(f.form->TrayIcon1->isVisible());
+    EXPECT_FALSE(f.ui->TrayIcon1->isVisible());
     EXPECT_FALSE(f.state.Running);
     EXPECT_FALSE(f.out.hasPort());
     EXPECT_EQ(f.midi.log, std::vector<std::string>{"close 0"});
@@ -213,9 +214,9 @@ TEST(TrayWithArea, EscapeEndsTheProgramWhileTheWindowIsInTheTray) {
     FormFixture f;
     f.make();
     ASSERT_TRUE(f.showActive());
-    f.form->N18->trigger();
+    f.ui->N18->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.form->isVisible(); }, 10000));
-    f.form->N19->trigger();  // also with key catching off
+    f.ui->N19->trigger();  // also with key catching off
     f.source.Press(kVkEsc);
     ASSERT_TRUE(SpinUntil([&] { return !f.state.Running; }));
     EXPECT_EQ(f.midi.log, (std::vector<std::string>{"open 0", "close 0"}));
@@ -229,9 +230,10 @@ TEST(TrayWithoutArea, NoIconNoHideItemAndMinimizingLeavesTheWindowReachable) {
     f.make();
     ASSERT_TRUE(f.showAndStartLoop());
     TForm1& w = *f.form;
-    EXPECT_EQ(w.TrayIcon1, nullptr);
+    FormControls& c = *f.ui;
+    EXPECT_EQ(c.TrayIcon1, nullptr);
     EXPECT_EQ(w.findChild<QSystemTrayIcon*>(), nullptr);
-    EXPECT_EQ(Offered(w), (TrayItems{false, false}));
+    EXPECT_EQ(Offered(c), (TrayItems{false, false}));
 
     w.showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isMinimized(); }, 10000));
@@ -240,14 +242,14 @@ TEST(TrayWithoutArea, NoIconNoHideItemAndMinimizingLeavesTheWindowReachable) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.isMinimized());
-    EXPECT_EQ(Offered(w), (TrayItems{false, false}));
+    EXPECT_EQ(Offered(c), (TrayItems{false, false}));
 
     // The items and the tray's own notices cannot hide it either.
-    for (QAction* item : {w.N18, w.N17}) {
+    for (QAction* item : {c.N18, c.N17}) {
         item->trigger();
         QCoreApplication::processEvents();
         EXPECT_TRUE(w.isVisible()) << item->objectName().toStdString();
-        EXPECT_EQ(Offered(w), (TrayItems{false, false})) << item->objectName().toStdString();
+        EXPECT_EQ(Offered(c), (TrayItems{false, false})) << item->objectName().toStdString();
     }
     w.showNormal();
     EXPECT_TRUE(w.isVisible());
@@ -262,9 +264,9 @@ TEST(KeyCatching, N19SwitchesTheFlagAndItsCheckMarkTwiceBackOn) {
     f.make();
     const bool expected[] = {false, true, false, true};
     for (bool on : expected) {
-        f.form->N19->trigger();
+        f.ui->N19->trigger();
         EXPECT_EQ(f.state.CatchKeysOn, on);
-        EXPECT_EQ(f.form->N19->isChecked(), on);
+        EXPECT_EQ(f.ui->N19->isChecked(), on);
     }
 }
 
@@ -277,7 +279,7 @@ TEST(KeyCatching, OffSilencesHeldKeysAndThePcKeyboardButNotTheMouseOrEscape) {
     ASSERT_EQ(f.midi.words().back(), kZOn);
     f.midi.clear();
 
-    f.form->N19->trigger();  // off: the held Z is released at the next pass
+    f.ui->N19->trigger();  // off: the held Z is released at the next pass
     f.pass();
     EXPECT_EQ(f.midi.words(), std::vector<uint32_t>{kZOff});
     EXPECT_TRUE(f.form->findChild<KeyPanel*>("Panel8")->isRaised());
@@ -295,12 +297,12 @@ TEST(KeyCatching, OffSilencesHeldKeysAndThePcKeyboardButNotTheMouseOrEscape) {
     EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{kZOff, kZOn, kZOff}));
 
     // Back on: the keys still held play again (Q, note 48, then Z).
-    f.form->N19->trigger();
+    f.ui->N19->trigger();
     f.midi.clear();
     f.pass();
     EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{0x7F3090u, kZOn}));
 
-    f.form->N19->trigger();  // off again; Esc is read all the same
+    f.ui->N19->trigger();  // off again; Esc is read all the same
     f.source.Press(kVkEsc);
     f.pass();
     EXPECT_FALSE(f.state.Running);
@@ -313,7 +315,7 @@ TEST(AboutBox, MadeHiddenWithItsCaptionControlsAndGeometry) {
     FormFixture f;
     f.make();
     f.form->CreateAboutBox();
-    TAboutBox* box = f.form->AboutBox;
+    TAboutBox* box = f.aboutBox();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(box->objectName(), "AboutBox");
@@ -361,7 +363,7 @@ TEST(AboutBox, PanelHasALoweredOuterAndARaisedInnerBevel) {
     FormFixture f;
     f.make();
     f.form->CreateAboutBox();
-    QFrame* panel = f.form->AboutBox->Panel1;
+    QFrame* panel = f.aboutBox()->Panel1;
     const QImage img = panel->grab().toImage();
     const QColor dark = panel->palette().color(QPalette::Dark);
     const QColor light = panel->palette().color(QPalette::Light);
@@ -385,10 +387,10 @@ TEST(AboutBox, HelpItemShowsOneNonModalBoxInFrontCentredAndTheLoopRuns) {
     FormFixture f;
     f.make();
     f.form->CreateAboutBox();
-    QPointer<TAboutBox> box = f.form->AboutBox;
+    QPointer<TAboutBox> box = f.aboutBox();
     ASSERT_TRUE(f.showActive());
 
-    f.form->N22->trigger();
+    f.ui->N22->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box.data(), 10000));
     EXPECT_TRUE(QTest::qWaitForWindowActive(box.data(), 10000));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -406,17 +408,17 @@ TEST(AboutBox, HelpItemShowsOneNonModalBoxInFrontCentredAndTheLoopRuns) {
     f.source.Press(kVkZ);
     ASSERT_TRUE(SpinUntil([&] { return f.midi.words() == std::vector<uint32_t>{kZOn}; }));
     f.source.Release(kVkZ);
-    f.form->N19->trigger();
+    f.ui->N19->trigger();
     EXPECT_FALSE(f.state.CatchKeysOn);
-    f.form->N19->trigger();
+    f.ui->N19->trigger();
 
     // The main window in front, then the Help item again: the same box comes
     // to the front, no second one appears.
     f.form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get(), 10000));
-    f.form->N22->trigger();
+    f.ui->N22->trigger();
     EXPECT_TRUE(QTest::qWaitForWindowActive(box.data(), 10000));
-    EXPECT_EQ(f.form->AboutBox, box.data());
+    EXPECT_EQ(f.aboutBox(), box.data());
     int shown = 0;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (qobject_cast<TAboutBox*>(top) && top->isVisible()) ++shown;
@@ -427,10 +429,10 @@ TEST(AboutBox, HelpItemShowsOneNonModalBoxInFrontCentredAndTheLoopRuns) {
 TEST(AboutBox, HelpItemMakesTheBoxWhenStartUpHasNot) {
     FormFixture f;
     f.make();
-    ASSERT_EQ(f.form->AboutBox, nullptr);
-    f.form->N22->trigger();
-    ASSERT_NE(f.form->AboutBox, nullptr);
-    EXPECT_TRUE(f.form->AboutBox->isVisible());
+    ASSERT_EQ(f.aboutBox(), nullptr);
+    f.ui->N22->trigger();
+    ASSERT_NE(f.aboutBox(), nullptr);
+    EXPECT_TRUE(f.aboutBox()->isVisible());
 }
 
 TEST(AboutBox, OkEnterAndTheFrameCloseHideItWithoutDestroyingIt) {
@@ -438,7 +440,7 @@ TEST(AboutBox, OkEnterAndTheFrameCloseHideItWithoutDestroyingIt) {
     f.make();
     f.form->CreateAboutBox();
     ASSERT_TRUE(f.showActive());
-    QPointer<TAboutBox> box = f.form->AboutBox;
+    QPointer<TAboutBox> box = f.aboutBox();
     const struct {
         const char* way;
         std::function<void()> act;
@@ -449,13 +451,13 @@ TEST(AboutBox, OkEnterAndTheFrameCloseHideItWithoutDestroyingIt) {
     };
     for (const auto& w : ways) {
         SCOPED_TRACE(w.way);
-        f.form->N22->trigger();
+        f.ui->N22->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowActive(box.data(), 10000));
         w.act();
         QCoreApplication::processEvents();
         ASSERT_FALSE(box.isNull());
         EXPECT_FALSE(box->isVisible());
-        EXPECT_EQ(f.form->AboutBox, box.data());
+        EXPECT_EQ(f.aboutBox(), box.data());
         EXPECT_TRUE(f.state.Running);
         EXPECT_TRUE(f.form->isVisible());
     }
@@ -466,8 +468,8 @@ TEST(AboutBox, EscapeWhileItIsInFrontEndsTheProgram) {
     f.make();
     f.form->CreateAboutBox();
     ASSERT_TRUE(f.showActive());
-    f.form->N22->trigger();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form->AboutBox, 10000));
+    f.ui->N22->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.aboutBox(), 10000));
     f.source.Press(kVkEsc);
     ASSERT_TRUE(SpinUntil([&] { return !f.state.Running; }));
     EXPECT_FALSE(f.form->isVisible());
@@ -487,7 +489,7 @@ TEST(DemoKeys, FunctionKeysPlayTheTunesOnTheirTimeLineAtTheSliderOctave) {
     FormFixture f;
     f.make();
     ASSERT_TRUE(f.showActive());
-    f.form->TrackBar2->setValue(f.form->TrackBar2->minimum());  // the tempo plays no part
+    f.ui->TrackBar2->setValue(f.ui->TrackBar2->minimum());  // the tempo plays no part
     const DemoKeyRow rows[] = {
         {Qt::Key_F1, 1, 5, 6900},
         {Qt::Key_F2, 2, 1, 13907},
@@ -495,7 +497,7 @@ TEST(DemoKeys, FunctionKeysPlayTheTunesOnTheirTimeLineAtTheSliderOctave) {
     };
     for (const DemoKeyRow& row : rows) {
         SCOPED_TRACE("tune " + std::to_string(row.tune));
-        f.form->TrackBar1->setValue(row.octave);
+        f.ui->TrackBar1->setValue(row.octave);
         f.midi.clear();
         const int64_t t0 = f.clock.now / 1'000'000;
         // What the tune's steps call for, back to back from t0.
@@ -514,7 +516,7 @@ TEST(DemoKeys, FunctionKeysPlayTheTunesOnTheirTimeLineAtTheSliderOctave) {
         ASSERT_EQ(t - t0, row.totalMs);
 
         // The other tune keys, pressed while the tune plays, do nothing.
-        QSignalSpy n7(f.form->N7, &QAction::triggered);
+        QSignalSpy n7(f.ui->N7, &QAction::triggered);
         bool pressed = false;
         ClockTicker ticker(f);
         ticker.onTick = [&](int64_t ms) {
@@ -547,7 +549,7 @@ TEST(DemoKeys, IgnoredWhilePlaybackBusy) {
     f.midi.clear();
     f.state.PlaybackBusy = true;
     for (Qt::Key k : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3}) {
-        QSignalSpy spy(k == Qt::Key_F1 ? f.form->N6 : k == Qt::Key_F2 ? f.form->N7 : f.form->N8,
+        QSignalSpy spy(k == Qt::Key_F1 ? f.ui->N6 : k == Qt::Key_F2 ? f.ui->N7 : f.ui->N8,
                        &QAction::triggered);
         const int64_t before = f.clock.now;
         QTest::keyClick(f.form.get(), k);

@@ -1,22 +1,42 @@
 #pragma once
-// What the window tests share: a window built over the fakes, and a catcher
-// that answers the message boxes the window shows.
+// What the window tests share: a window built over the fakes with its
+// controls found by name, answers for its dialogs and message boxes, and a
+// catcher for the boxes Qt itself shows (the error report).
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QSystemTrayIcon>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/AppState.h"
+#include "app/AboutBox.h"
+#include "app/ErrorReport.h"
 #include "app/FileDialogs.h"
+#include "app/FormLoopHost.h"
+#include "app/Instrument.h"
+#include "app/KeyPanel.h"
 #include "app/MainForm.h"
+#include "app/Prompts.h"
+#include "app/SimpleCombo.h"
+#include "app/Startup.h"
 #include "midi/MidiOutput.h"
 #include "performance/KeyMap.h"
 #include "tests/fakes/Fakes.h"
@@ -81,8 +101,71 @@ public:
     }
 };
 
+// Message boxes answered by the test: each records what it was told or
+// asked; a question gets `answer`.
+class FakePrompts final : public Prompts {
+public:
+    struct Shown {
+        bool question;  // asked yes or no, else told
+        Icon icon;
+        QString title;
+        QString text;
+    };
+    std::vector<Shown> shown;
+    bool answer = true;
+
+    void Tell(QWidget*, const Message& m) override { shown.push_back({false, m.icon, m.title, m.text}); }
+    bool Ask(QWidget*, const Message& m) override {
+        shown.push_back({true, m.icon, m.title, m.text});
+        return answer;
+    }
+};
+
+// The window's controls, found by the object names the window gives them.
+struct FormControls {
+    explicit FormControls(QWidget& form);
+
+    QWidget* client;
+    QFrame *Bevel1, *Bevel2;
+    QSlider* TrackBar1;
+    std::array<KeyPanel*, 36> Panels;  // Panel1..Panel36
+    QGroupBox* GroupBox1;
+    QLabel* Label1;
+    QLineEdit* nte;
+    QLabel* Label2;
+    QLineEdit* lng;
+    QPushButton* Button1;
+    QGroupBox* GroupBox2;
+    SimpleCombo* Instruments;
+    QGroupBox* GroupBox3;
+    QListWidget* rmbNotes;
+    QGroupBox* GroupBox4;
+    QSlider* TrackBar2;
+    QMenuBar* MainMenu1;
+    QMenu* N1;
+    QAction *mid1, *txt3, *txt4, *restore1, *N23, *N2;
+    QMenu* N3;
+    QAction *N4, *N15, *stop1, *N16;
+    QAction* catch1;  // null where a tray carries N19
+    QMenu* N5;
+    QAction *N6, *N7, *N8, *N14;
+    QMenu* N33;
+    QMenu* N21;
+    QAction* N22;
+    QMenu* NotesMenu;
+    QAction *N9, *stop2, *N10, *N11, *N12, *N34;
+    QMenu* N25;
+    QAction *N26, *N27, *N28, *N29, *N30, *N31, *N32, *N13, *txt1, *txt2;
+    QMenu* PopupMenu1;
+    QAction *N17, *N18, *N19, *N24, *N20;
+    QSystemTrayIcon* TrayIcon1;  // null without a notification area
+    // The device items under N33 ("DeviceItem0", ...), in order.
+    std::vector<QAction*> DeviceItems;
+};
+
 // The window over a recording MIDI system, a hand-moved clock and a key
-// source set by hand. Configure `midi` before calling make().
+// source set by hand, started as the program starts it. Configure `midi`
+// before calling make().
 struct FormFixture {
     RecordingMidiSystem midi;
     MidiOutput out{midi};
@@ -91,22 +174,40 @@ struct FormFixture {
     FakeClock clock;
     FakeKeySource source;
     FakeFileDialogs dialogs;
+    FakePrompts prompts;
     UnsavedNotes* unsaved = nullptr;  // where the window keeps unsaved notes, if set
     std::unique_ptr<TForm1> form;
+    std::unique_ptr<FormLoopHost> host;
+    std::unique_ptr<Instrument> instrument;
+    std::unique_ptr<FormControls> ui;
 
     TForm1& make() {
-        form = std::make_unique<TForm1>(state, keys, out, clock, source, &dialogs, unsaved);
+        SetErrorReportPrompts(&prompts);
+        form = std::make_unique<TForm1>(&dialogs, &prompts);
+        host = std::make_unique<FormLoopHost>(*form);
+        instrument =
+            std::make_unique<Instrument>(state, keys, out, clock, source, *host, form->notes());
+        StartInstrument(*form, *instrument, unsaved);
+        ui = std::make_unique<FormControls>(*form);
         return *form;
     }
+    // The About box, once made.
+    TAboutBox* aboutBox() const;
     // Shows the window and waits until the keyboard loop runs.
     bool showAndStartLoop();
     // Shows the window and waits until it is the active window (needed for
     // the input focus and for shortcuts).
     bool showActive();
     // One pass of the keyboard loop, as the event loop would run it.
-    void pass() { form->loopDriver().RunPassIfIdle(); }
+    void pass() { instrument->driver().RunPassIfIdle(); }
 
-    ~FormFixture() { form.reset(); }
+    ~FormFixture() {
+        ui.reset();
+        instrument.reset();
+        host.reset();
+        form.reset();
+        SetErrorReportPrompts(nullptr);
+    }
 };
 
 // Moves the fake clock on by 1 ms each time the event loop turns and notes
