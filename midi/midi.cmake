@@ -18,6 +18,7 @@ add_library(velkaro_midi STATIC
   midi/RtMidiOutputs.cpp
   midi/audio/FluidDriverOutput.cpp
   midi/audio/PulseOutput.cpp
+  midi/audio/Retirer.cpp
 )
 velkaro_folder_library(velkaro_midi midi core)
 target_link_libraries(velkaro_midi

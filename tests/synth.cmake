@@ -22,3 +22,9 @@ add_executable(external_ports_tests tests/synth/external_ports_test.cpp)
 target_link_libraries(external_ports_tests PRIVATE velkaro_midi PkgConfig::JACK GTest::gtest_main)
 target_compile_options(external_ports_tests PRIVATE -Wall -Wextra)
 gtest_discover_tests(external_ports_tests PROPERTIES TIMEOUT 120)
+
+# The idle rule and the retiring thread the audio outputs share.
+add_executable(audio_parts_tests tests/synth/audio_parts_test.cpp)
+target_link_libraries(audio_parts_tests PRIVATE velkaro_midi GTest::gtest_main)
+target_compile_options(audio_parts_tests PRIVATE -Wall -Wextra)
+gtest_discover_tests(audio_parts_tests)
