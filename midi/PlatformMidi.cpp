@@ -2,24 +2,10 @@
 
 #include <cstdlib>
 
+#include "midi/FluidSynthOutput.h"
 #include "midi/PlatformMidiSystem.h"
 
 namespace velkaro {
-
-namespace {
-
-// A port on the built-in synthesizer; holds the audio stream open.
-class SynthPort final : public MidiPort {
-public:
-    explicit SynthPort(std::shared_ptr<FluidSynthEngine> engine) : engine_(std::move(engine)) {}
-    ~SynthPort() override { engine_->releaseAudio(); }
-    void sendShort(uint32_t word) override { engine_->send(word); }
-
-private:
-    std::shared_ptr<FluidSynthEngine> engine_;
-};
-
-}  // namespace
 
 PlatformMidiSystem::PlatformMidiSystem(EngineFactory engineFactory,
                                        std::shared_future<std::shared_ptr<ExternalPorts>> externalPorts,
@@ -66,7 +52,7 @@ std::unique_ptr<MidiPort> PlatformMidiSystem::open(int id) {
         const bool warm = prewarmed_.valid() && prewarmed_.get();
         std::shared_ptr<FluidSynthEngine> synth = engine();
         if (!synth || (!warm && !synth->acquireAudio())) return nullptr;
-        return std::make_unique<SynthPort>(std::move(synth));
+        return std::make_unique<FluidSynthOutput>(std::move(synth));
     }
     ExternalPorts* ports = external();
     if (id < 0 || !ports || static_cast<size_t>(id) > ports->names().size()) return nullptr;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "midi/FluidSynthOutput.h"
+#include "midi/FluidSynthEngine.h"
 #include "midi/MidiSystem.h"
 #include "midi/RtMidiOutputs.h"
 

@@ -5,14 +5,15 @@
 
 #include "core/Clock.h"
 
-// fluid_settings_t without pulling in the FluidSynth headers.
-struct _fluid_hashtable_t;
-
 namespace velkaro {
+
+class FluidSettings;
+class Retirer;
 
 // The synthesizer's audio outputs, one file each under midi/audio/: our own
 // PulseAudio stream (PulseOutput.cpp) and FluidSynth's drivers
-// (FluidDriverOutput.cpp).
+// (FluidDriverOutput.cpp). Both stop by the same IdleRule and close their
+// streams through the owner's Retirer.
 
 // The format and pacing of the synthesizer's audio stream.
 struct AudioParams {
@@ -22,19 +23,21 @@ struct AudioParams {
     int64_t idleFrames = 3 * 48000;  // silence after which the stream stops
 };
 
-// What an output plays. Called on the output's own thread.
+// What an output plays. Called on the output's audio thread: none of these
+// may lock or allocate.
 class AudioSource {
 public:
     virtual ~AudioSource() = default;
-    // Renders stereo frames; true while anything is sounding.
+    // Renders stereo frames; true when the block is audible.
     virtual bool renderInterleaved(float* out, int frames) = 0;
     virtual bool renderPlanar(float* left, float* right, int frames) = 0;
-    // An output that cannot stop itself reports that it has been silent for
-    // idleFrames; the owner then calls pauseIfIdle() on its own thread.
+    // The output has been silent for idleFrames. The owner then calls, on
+    // its own thread, pauseIfIdle() or, if it knows of sound still to come,
+    // wake().
     virtual void outputIdle() = 0;
 };
 
-// Timings of the last resume, on the steady_clock scale (ns).
+// Timings of the last resume, on the SteadyNowNs() scale.
 struct AudioOutputStats {
     uint64_t resumes = 0;
     uint64_t underflows = 0;
@@ -45,17 +48,17 @@ struct AudioOutputStats {
     int bufferFrames = 0;        // the device buffer the server granted
 };
 
-// An audio output fed by an AudioSource. It stops rendering after
-// idleFrames of silence and resumes at the next wake().
+// An audio output fed by an AudioSource. It reports idleFrames of silence,
+// stops at the pauseIfIdle() that follows and resumes at the next wake().
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
     // A note is about to sound: resume the stream if it stopped.
     virtual void wake() = 0;
     // Stop now if the stream reported itself idle and nothing woke it since.
-    virtual void pauseIfIdle() {}
-    // Renders nothing from now on; the stream is about to be destroyed
-    // (possibly on another thread, as closing it may take a while).
+    virtual void pauseIfIdle() = 0;
+    // Renders nothing from now on; the stream is about to be handed to the
+    // Retirer it was opened with, which destroys it.
     virtual void mute() = 0;
     // The connection to the audio server is lost; the stream is dead.
     virtual bool failed() const = 0;
@@ -63,19 +66,21 @@ public:
     virtual AudioOutputStats stats() const = 0;
 };
 
-// Steady-clock now in ns, the time base of AudioOutputStats.
-inline int64_t AudioClockNs() { return SteadyNowNs(); }
+// The outputs below close their idle streams through `retirer`. What they
+// hand it refers to them, so they are destroyed through the same retirer,
+// after it.
 
 // PulseAudio playback of our own (PipeWire serves it too): the connection
 // stays open, the stream exists only while something sounds. Nothing when no
 // server answers or it refuses a stream.
-std::unique_ptr<AudioOutput> OpenPulseOutput(AudioSource& source, const AudioParams& params);
+std::unique_ptr<AudioOutput> OpenPulseOutput(AudioSource& source, const AudioParams& params,
+                                             Retirer& retirer);
 
-// One of FluidSynth's audio drivers ("alsa", "jack", "sdl2", ...), deleted
-// while idle and created again at the next note. Nothing when it won't open.
-std::unique_ptr<AudioOutput> OpenFluidDriverOutput(_fluid_hashtable_t* settings,
-                                                   const std::string& driver,
-                                                   AudioSource& source,
-                                                   const AudioParams& params);
+// One of FluidSynth's audio drivers ("alsa", "jack", "sdl2", ...), made from
+// `settings` (which must outlive it), deleted while idle and created again at
+// the next note. Nothing when it won't open.
+std::unique_ptr<AudioOutput> OpenFluidDriverOutput(FluidSettings& settings, const std::string& driver,
+                                                   AudioSource& source, const AudioParams& params,
+                                                   Retirer& retirer);
 
 }  // namespace velkaro

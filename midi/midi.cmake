@@ -12,6 +12,7 @@ add_library(velkaro_midi STATIC
   midi/TimeLine.cpp
   midi/Wait.cpp
   midi/ChannelMessage.cpp
+  midi/FluidSynthEngine.cpp
   midi/FluidSynthOutput.cpp
   midi/JackProbe.cpp
   midi/PlatformMidi.cpp

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "midi/FluidSynthOutput.h"
+#include "midi/FluidSynthEngine.h"
 #include "midi/PlatformMidi.h"
 #include "tests/synth/MonitorRecorder.h"
 #include "tests/synth/PulseServer.h"
@@ -27,7 +27,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using velkaro::AudioClockNs;
+using velkaro::SteadyNowNs;
 
 struct Figures {
     std::vector<double> ms;
@@ -61,11 +61,11 @@ void BenchOpenClose(int runs, std::chrono::milliseconds headStart) {
     for (int i = 0; i < runs; ++i) {
         auto system = velkaro::CreatePlatformMidiSystem();
         std::this_thread::sleep_for(headStart);
-        int64_t t0 = AudioClockNs();
+        int64_t t0 = SteadyNowNs();
         const int devices = system->deviceCount();
-        int64_t t1 = AudioClockNs();
+        int64_t t1 = SteadyNowNs();
         auto port = system->open(0);
-        int64_t t2 = AudioClockNs();
+        int64_t t2 = SteadyNowNs();
         if (!port || devices < 1) {
             std::printf("open(0) failed: no audio server?\n");
             return;
@@ -73,9 +73,9 @@ void BenchOpenClose(int runs, std::chrono::milliseconds headStart) {
         count.add(t1 - t0);
         open.add(t2 - t1);
         std::this_thread::sleep_for(50ms);
-        t0 = AudioClockNs();
+        t0 = SteadyNowNs();
         port.reset();
-        close.add(AudioClockNs() - t0);
+        close.add(SteadyNowNs() - t0);
     }
     const std::string after = " " + std::to_string(headStart.count()) + " ms after creation";
     count.print(("deviceCount()" + after).c_str());
@@ -91,9 +91,9 @@ void BenchStreamOpen(int runs) {
     velkaro::FluidSynthEngine engine(options);
     engine.waitUntilApplied(30s);
     for (int i = 0; i < runs; ++i) {
-        const int64_t t0 = AudioClockNs();
+        const int64_t t0 = SteadyNowNs();
         const bool ok = engine.acquireAudio();
-        open.add(AudioClockNs() - t0);
+        open.add(SteadyNowNs() - t0);
         if (!ok) return;
         engine.releaseAudio();
     }
@@ -107,9 +107,9 @@ void BenchSendWhileLoading(int runs) {
         options.drivers.clear();
         velkaro::FluidSynthEngine engine(options);
         for (int n = 0; n < 200 && !engine.ready(); ++n) {
-            const int64_t t0 = AudioClockNs();
+            const int64_t t0 = SteadyNowNs();
             engine.send(0x7F3C90u + static_cast<uint32_t>(n % 24) * 256u);
-            send.add(AudioClockNs() - t0);
+            send.add(SteadyNowNs() - t0);
             std::this_thread::sleep_for(1ms);
         }
         engine.waitUntilApplied(30s);
@@ -152,7 +152,7 @@ void BenchResume(const std::string& driver, int resumes, velkaro::test::PulseSer
             break;
         }
         std::this_thread::sleep_for(20ms);
-        const int64_t sent = AudioClockNs();
+        const int64_t sent = SteadyNowNs();
         engine.send(0x7F4590);  // note 69
         const bool ok = WaitFor([&] { return engine.audioStats().lastRenderedNs >= sent; }, 5s) &&
                         WaitFor([&] { return engine.audioStats().lastAudibleNs >= sent; }, 5s);

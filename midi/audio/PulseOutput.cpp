@@ -8,6 +8,9 @@
 #include <mutex>
 #include <string>
 
+#include "midi/audio/IdleRule.h"
+#include "midi/audio/Retirer.h"
+
 namespace velkaro {
 
 namespace {
@@ -19,11 +22,13 @@ constexpr pa_usec_t kConnectTimeoutUs = 2 * PA_USEC_PER_SEC;
 // the playback stream exists only while something sounds. An idle stream is
 // disconnected rather than corked: a corked stream still holds its latency
 // request, which keeps the server's sink waking every few milliseconds.
-// Callbacks run on the loop's thread with the loop lock held; wake() and
-// mute() take the same lock, so the stream state is only touched under it.
+// Callbacks run on the loop's thread with the loop lock held; wake(),
+// pauseIfIdle() and mute() take the same lock, so the stream state is only
+// touched under it.
 class PulseOutput final : public AudioOutput {
 public:
-    PulseOutput(AudioSource& source, const AudioParams& params) : source_(source), params_(params) {}
+    PulseOutput(AudioSource& source, const AudioParams& params, Retirer& retirer)
+        : source_(source), params_(params), retirer_(retirer), idle_(params.idleFrames) {}
 
     ~PulseOutput() override {
         if (!loop_) return;
@@ -53,18 +58,22 @@ public:
 
     void wake() override {
         pa_threaded_mainloop_lock(loop_);
-        silentFrames_ = 0;
-        // A stream the server ended goes now; a stop still pending for a
-        // good one is called off.
+        idle_.reset();
+        // A stream the server ended goes now.
         if (stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) dropStream();
-        stopping_ = false;
         if (!stream_ && !failed_.load() && !muted_) {
-            wakeNs_.store(AudioClockNs());
+            wakeNs_.store(SteadyNowNs());
             resumes_.fetch_add(1);
             // The server asks for the first buffer as soon as the stream
             // exists; the note is already in the synthesizer by then.
             if (!startStream(PA_STREAM_NOFLAGS)) failed_.store(true);
         }
+        pa_threaded_mainloop_unlock(loop_);
+    }
+
+    void pauseIfIdle() override {
+        pa_threaded_mainloop_lock(loop_);
+        if (stream_ && idle_.idle()) retireStream();
         pa_threaded_mainloop_unlock(loop_);
     }
 
@@ -146,31 +155,44 @@ private:
             dropStream();
             return false;
         }
-        silentFrames_ = 0;
-        stopping_ = false;
+        idle_.reset();
         paused_.store(false);
         return true;
     }
 
-    void dropStream() {
-        if (!stream_) return;
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
-        pa_stream_set_write_callback(stream_, nullptr, nullptr);
-        pa_stream_set_started_callback(stream_, nullptr, nullptr);
-        pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
-        pa_stream_disconnect(stream_);
-        pa_stream_unref(stream_);
+    // Takes the stream out of use: no callback reaches us from it any more.
+    // Loop lock held.
+    pa_stream* detachStream() {
+        pa_stream* stream = stream_;
+        if (!stream) return nullptr;
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_started_callback(stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream, nullptr, nullptr);
         stream_ = nullptr;
-        stopping_ = false;
         paused_.store(true);
+        return stream;
     }
 
-    // Drops the stream from the main loop's next turn: not from inside one
-    // of the stream's own callbacks.
-    void scheduleDrop() {
-        if (stopping_) return;
-        stopping_ = true;
-        pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop_), &PulseOutput::onDropNow, this);
+    static void CloseStream(pa_stream* stream) {
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
+
+    void dropStream() {
+        if (pa_stream* stream = detachStream()) CloseStream(stream);
+    }
+
+    // Lets the stream go at once but closes it on the retirer: this may run
+    // inside one of the stream's own callbacks, which must not free it.
+    void retireStream() {
+        pa_stream* stream = detachStream();
+        if (!stream) return;
+        retirer_.run([loop = loop_, stream] {
+            pa_threaded_mainloop_lock(loop);
+            CloseStream(stream);
+            pa_threaded_mainloop_unlock(loop);
+        });
     }
 
     void cancelTimer() {
@@ -180,9 +202,11 @@ private:
         }
     }
 
-    // Renders nbytes into the stream; stops it once it has been silent long
-    // enough. Loop lock held.
+    // Renders nbytes into the stream and reports when it has been silent
+    // long enough. Loop lock held; the audio thread's part, so it neither
+    // allocates nor takes any other lock.
     void fill(size_t nbytes) {
+        bool silenceComplete = false;
         while (nbytes >= kFrameBytes) {
             void* data = nullptr;
             size_t n = nbytes;
@@ -196,11 +220,11 @@ private:
             const int frames = static_cast<int>(n / kFrameBytes);
             const bool sounding = source_.renderInterleaved(static_cast<float*>(data), frames);
             if (pa_stream_write(stream_, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
-            if (renderedNs_.load() < wakeNs_.load()) renderedNs_.store(AudioClockNs());
+            if (renderedNs_.load() < wakeNs_.load()) renderedNs_.store(SteadyNowNs());
             nbytes -= n;
-            silentFrames_ = sounding ? 0 : silentFrames_ + frames;
+            silenceComplete = idle_.feed(sounding, frames) || silenceComplete;
         }
-        if (silentFrames_ >= params_.idleFrames) scheduleDrop();
+        if (silenceComplete) source_.outputIdle();
     }
 
     static void onContextState(pa_context* c, void* self) {
@@ -217,23 +241,19 @@ private:
         } else if (!PA_STREAM_IS_GOOD(state) && s == out->stream_ && !out->probing()) {
             // The server ended the stream (its sink went away, say): the
             // next note makes a new one.
-            out->scheduleDrop();
+            out->retireStream();
         }
         pa_threaded_mainloop_signal(out->loop_, 0);
     }
     static void onWrite(pa_stream* s, size_t nbytes, void* self) {
         auto* out = static_cast<PulseOutput*>(self);
-        if (s == out->stream_ && !out->stopping_ && !out->probing()) out->fill(nbytes);
+        if (s == out->stream_ && !out->probing()) out->fill(nbytes);
     }
     static void onStarted(pa_stream*, void* self) {
-        static_cast<PulseOutput*>(self)->audibleNs_.store(AudioClockNs());
+        static_cast<PulseOutput*>(self)->audibleNs_.store(SteadyNowNs());
     }
     static void onUnderflow(pa_stream*, void* self) {
         static_cast<PulseOutput*>(self)->underflows_.fetch_add(1);
-    }
-    static void onDropNow(pa_mainloop_api*, void* self) {
-        auto* out = static_cast<PulseOutput*>(self);
-        if (out->stopping_) out->dropStream();
     }
     static void onTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
         auto* out = static_cast<PulseOutput*>(self);
@@ -246,15 +266,15 @@ private:
 
     AudioSource& source_;
     const AudioParams params_;
+    Retirer& retirer_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_time_event* timer_ = nullptr;
     bool timedOut_ = false;
     // Guarded by the loop lock.
     pa_stream* stream_ = nullptr;
-    bool stopping_ = false;
     bool muted_ = false;
-    int64_t silentFrames_ = 0;
+    IdleRule idle_;
 
     std::atomic<bool> failed_{true};
     std::atomic<bool> paused_{true};
@@ -268,8 +288,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenPulseOutput(AudioSource& source, const AudioParams& params) {
-    auto out = std::make_unique<PulseOutput>(source, params);
+std::unique_ptr<AudioOutput> OpenPulseOutput(AudioSource& source, const AudioParams& params,
+                                             Retirer& retirer) {
+    auto out = std::make_unique<PulseOutput>(source, params, retirer);
     if (!out->open()) return nullptr;
     return out;
 }

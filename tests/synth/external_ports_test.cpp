@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "midi/FluidSynthOutput.h"
+#include "midi/FluidSynthEngine.h"
 #include "midi/PlatformMidi.h"
 #include "midi/RtMidiOutputs.h"
 #include "tests/synth/JackServer.h"

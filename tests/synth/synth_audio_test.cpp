@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "midi/FluidSynthOutput.h"
+#include "midi/FluidSynthEngine.h"
 #include "midi/PlatformMidi.h"
 #include "midi/PlatformMidiSystem.h"
 #include "midi/ShortMessage.h"
@@ -130,6 +130,29 @@ TEST_F(SynthAudio, StreamStopsWhenIdleAndResumesAtTheNextNote) {
     EXPECT_EQ(stats.resumes, 2u);
     EXPECT_GT(MonitorRecorder(*server_).peakOver(0.3), 0.01);
     EXPECT_TRUE(WaitFor([&] { return engine.audioStats().lastAudibleNs >= stats.lastWakeNs; }));
+}
+
+// Silence alone does not stop the stream while a voice is on: a note held at
+// volume 0 is heard as soon as the volume comes up, with no new note to wake
+// the stream.
+TEST_F(SynthAudio, InaudibleHeldNoteKeepsTheStreamPlaying) {
+    FluidSynthEngine engine(PulseOnly(200ms));
+    ASSERT_TRUE(engine.acquireAudio());
+    engine.send(kFlute);
+    engine.send(PackShortMessage(0, 7, kControlChange));  // channel volume 0
+    engine.send(NoteOn(69));
+    ASSERT_TRUE(engine.waitUntilApplied(30s));
+    // Recording keeps the null sink playing in real time, so the stream is
+    // asked for its silence as it passes: five idle timeouts of it.
+    MonitorRecorder(*server_).peakOver(1.0);
+    EXPECT_FALSE(engine.audioStats().paused);
+    EXPECT_EQ(engine.audioStats().resumes, 1u);
+
+    engine.send(PackShortMessage(127, 7, kControlChange));
+    EXPECT_GT(MonitorRecorder(*server_).peakOver(0.3), 0.01);
+
+    engine.send(kAllSoundOff);
+    EXPECT_TRUE(WaitFor([&] { return engine.audioStats().paused; }));
 }
 
 TEST_F(SynthAudio, StreamEndedByTheServerIsMadeAgainAtTheNextNote) {

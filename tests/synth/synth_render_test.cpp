@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "midi/FluidSynthOutput.h"
+#include "midi/FluidSynthEngine.h"
 #include "midi/ShortMessage.h"
 #include "tests/synth/Signal.h"
 

@@ -1,0 +1,324 @@
+#include "midi/FluidSynthEngine.h"
+
+#include <alsa/asoundlib.h>
+#include <fluidsynth.h>
+#include <unistd.h>
+
+#include <bitset>
+#include <cstring>
+
+#include "midi/ChannelMessage.h"
+#include "midi/audio/FluidSettings.h"
+#include "midi/audio/IdleRule.h"
+#include "midi/audio/Retirer.h"
+
+namespace velkaro {
+
+namespace {
+
+constexpr const char* kFluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+constexpr const char* kDefaultGM = "/usr/share/sounds/sf2/default-GM.sf2";
+
+constexpr int64_t kReopenIntervalNs = 1'000'000'000;
+constexpr uint32_t kAllSoundOff = 0x78B0;  // controller 120 on channel 0
+
+}  // namespace
+
+std::string DefaultSoundFont() {
+    if (access(kFluidR3, R_OK) == 0) return kFluidR3;
+    if (access(kDefaultGM, R_OK) == 0) return kDefaultGM;
+    return {};
+}
+
+namespace {
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
+
+void QuietFluidSynth() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, nullptr, nullptr);
+        // FluidSynth's ALSA driver lets ALSA report a missing device on stderr.
+        snd_lib_error_set_handler(&IgnoreAlsaError);
+    });
+}
+
+// Applies decoded messages to the synth on the worker thread. A channel's
+// preset is selected (and its samples loaded) only when the channel first
+// plays, so the drum kit of channel 10 costs nothing unless it is used.
+class FluidSynthEngine::Control final : public SynthControl {
+public:
+    Control(FluidSynthEngine& engine, fluid_synth_t* synth) : engine_(engine), synth_(synth) {}
+
+    void select(int channel) {
+        if (selected_.test(channel)) return;
+        selected_.set(channel);
+        int font = 0, bank = 0, program = 0;
+        if (fluid_synth_get_program(synth_, channel, &font, &bank, &program) == FLUID_OK)
+            fluid_synth_program_change(synth_, channel, program);
+    }
+
+    void noteOn(int channel, int key, int velocity) override {
+        select(channel);
+        fluid_synth_noteon(synth_, channel, key, velocity);
+        engine_.wakeAudio();
+    }
+    void noteOff(int channel, int key) override { fluid_synth_noteoff(synth_, channel, key); }
+    void keyPressure(int channel, int key, int value) override {
+        fluid_synth_key_pressure(synth_, channel, key, value);
+    }
+    void controlChange(int channel, int controller, int value) override {
+        fluid_synth_cc(synth_, channel, controller, value);
+    }
+    void programChange(int channel, int program) override {
+        selected_.set(channel);
+        fluid_synth_program_change(synth_, channel, program);
+    }
+    void channelPressure(int channel, int value) override {
+        fluid_synth_channel_pressure(synth_, channel, value);
+    }
+    void pitchBend(int channel, int value) override { fluid_synth_pitch_bend(synth_, channel, value); }
+
+private:
+    FluidSynthEngine& engine_;
+    fluid_synth_t* synth_;
+    std::bitset<16> selected_;
+};
+
+FluidSynthEngine::FluidSynthEngine(SynthOptions options)
+    : options_(std::move(options)), retirer_(std::make_unique<Retirer>()) {
+    if (options_.soundFont.empty()) options_.soundFont = DefaultSoundFont();
+    params_.sampleRate = options_.sampleRate;
+    params_.periodFrames = options_.periodFrames;
+    params_.periods = options_.periods;
+    params_.idleFrames = static_cast<int64_t>(options_.sampleRate * options_.idleTimeout.count() / 1000.0);
+
+    QuietFluidSynth();
+    settings_ = std::make_unique<FluidSettings>();
+    if (fluid_settings_t* settings = settings_->get()) {
+        fluid_settings_setnum(settings, "synth.sample-rate", options_.sampleRate);
+        fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+        fluid_settings_setint(settings, "synth.lock-memory", 0);
+        fluid_settings_setnum(settings, "synth.gain", 0.5);
+        fluid_settings_setint(settings, "synth.reverb.active", options_.effects ? 1 : 0);
+        fluid_settings_setint(settings, "synth.chorus.active", options_.effects ? 1 : 0);
+        fluid_settings_setint(settings, "audio.period-size", options_.periodFrames);
+        fluid_settings_setint(settings, "audio.periods", std::max(2, options_.periods));
+        fluid_settings_setstr(settings, "audio.jack.id", "Velkaro");
+        fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
+    }
+    worker_ = std::thread(&FluidSynthEngine::run, this);
+}
+
+FluidSynthEngine::~FluidSynthEngine() {
+    {
+        std::lock_guard<std::mutex> lock(outputMutex_);
+        audioUsers_ = 0;
+        closeOutput();
+    }
+    retirer_.reset();
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        stopping_ = true;
+    }
+    signalWorker();
+    worker_.join();
+    if (fluid_synth_t* synth = synth_.load()) delete_fluid_synth(synth);
+}
+
+void FluidSynthEngine::signalWorker() {
+    signals_.fetch_add(1);
+    signals_.notify_one();
+}
+
+void FluidSynthEngine::send(uint32_t word) {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        queue_.push_back(word);
+        ++sent_;
+    }
+    signalWorker();
+}
+
+bool FluidSynthEngine::waitUntilApplied(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    const uint64_t target = sent_;
+    return appliedCv_.wait_for(lock, timeout, [&] { return ready_.load() && applied_ >= target; });
+}
+
+void FluidSynthEngine::run() {
+    fluid_synth_t* synth = settings_->get() ? new_fluid_synth(settings_->get()) : nullptr;
+    if (synth) {
+        if (options_.beforeFontLoad) options_.beforeFontLoad();
+        if (!options_.soundFont.empty())
+            fontLoaded_.store(fluid_synth_sfload(synth, options_.soundFont.c_str(), 0) != FLUID_FAILED);
+    }
+    synth_.store(synth);
+
+    Control control(*this, synth);
+    std::vector<uint32_t> batch;
+    bool backlog = true;
+    for (;;) {
+        // Read before looking for work: a signal given after the look
+        // changes it, so the wait below cannot sleep through that work.
+        const uint32_t seen = signals_.load();
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            if (stopping_) break;
+            batch.swap(queue_);
+        }
+        const bool idle = idleReported_.exchange(false);
+        if (!backlog && batch.empty() && !idle) {
+            signals_.wait(seen);
+            continue;
+        }
+        if (synth) {
+            if (backlog) {
+                applyBacklog(batch, control);
+                control.select(0);  // the channel everything plays on: load its samples now
+            } else {
+                for (uint32_t word : batch) ApplyShortMessage(word, control);
+            }
+        }
+        if (idle) pauseIdleAudio();
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            applied_ += batch.size();
+            ready_.store(true);
+        }
+        appliedCv_.notify_all();
+        batch.clear();
+        backlog = false;
+    }
+}
+
+// Messages that waited for the font: everything in order, except note-ons
+// whose note was released later in the backlog (they would only blip).
+void FluidSynthEngine::applyBacklog(const std::vector<uint32_t>& backlog, Control& control) {
+    std::vector<bool> skip(backlog.size(), false);
+    std::bitset<16 * 128> released;
+    for (size_t i = backlog.size(); i-- > 0;) {
+        const auto m = DecodeShortMessage(backlog[i]);
+        if (!m) continue;
+        const size_t key = static_cast<size_t>(m->channel * 128 + m->data1);
+        if (m->kind == ChannelMessage::kNoteOff)
+            released.set(key);
+        else if (m->kind == ChannelMessage::kNoteOn && released.test(key))
+            skip[i] = true;
+    }
+    for (size_t i = 0; i < backlog.size(); ++i)
+        if (!skip[i]) ApplyShortMessage(backlog[i], control);
+}
+
+void FluidSynthEngine::render(float* interleaved, int frames) { renderInterleaved(interleaved, frames); }
+
+int FluidSynthEngine::activeVoices() {
+    fluid_synth_t* synth = synth_.load();
+    return synth ? fluid_synth_get_active_voice_count(synth) : 0;
+}
+
+bool FluidSynthEngine::renderInterleaved(float* out, int frames) {
+    fluid_synth_t* synth = synth_.load();
+    if (!synth) {
+        std::memset(out, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
+        return false;
+    }
+    fluid_synth_write_float(synth, frames, out, 0, 2, out, 1, 2);
+    return IdleRule::Audible(out, 2 * frames);
+}
+
+bool FluidSynthEngine::renderPlanar(float* left, float* right, int frames) {
+    fluid_synth_t* synth = synth_.load();
+    if (!synth) return false;  // the driver hands us zeroed buffers
+    fluid_synth_write_float(synth, frames, left, 0, 1, right, 0, 1);
+    return IdleRule::Audible(left, frames) || IdleRule::Audible(right, frames);
+}
+
+void FluidSynthEngine::outputIdle() {
+    idleReported_.store(true);
+    signalWorker();
+}
+
+std::unique_ptr<AudioOutput> FluidSynthEngine::openOutput() {
+    for (const std::string& driver : options_.drivers) {
+        std::unique_ptr<AudioOutput> out;
+        if (driver == "pulseaudio")
+            out = OpenPulseOutput(*this, params_, *retirer_);
+        else if (settings_->get())
+            out = OpenFluidDriverOutput(*settings_, driver.rfind("fluid:", 0) == 0 ? driver.substr(6) : driver,
+                                        *this, params_, *retirer_);
+        if (out) return out;
+    }
+    return nullptr;
+}
+
+bool FluidSynthEngine::acquireAudio() {
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    if (!output_ || output_->failed()) {
+        closeOutput();
+        output_ = openOutput();
+        if (!output_) return false;
+    }
+    ++audioUsers_;
+    return true;
+}
+
+void FluidSynthEngine::releaseAudio() {
+    bool closed = false;
+    {
+        std::lock_guard<std::mutex> lock(outputMutex_);
+        if (audioUsers_ > 0 && --audioUsers_ == 0) {
+            closeOutput();
+            closed = true;
+        }
+    }
+    if (closed)
+        for (uint32_t channel = 0; channel < 16; ++channel) send(kAllSoundOff | channel);
+}
+
+void FluidSynthEngine::closeOutput() {
+    if (!output_) return;
+    output_->mute();
+    retirer_->retire(std::move(output_));
+}
+
+void FluidSynthEngine::wakeAudio() {
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    if (audioUsers_ == 0) return;
+    if (!output_ || output_->failed()) {
+        // The server went away: try again, but not at every note.
+        const int64_t now = SteadyNowNs();
+        if (now - lastReopenNs_ < kReopenIntervalNs) return;
+        lastReopenNs_ = now;
+        closeOutput();
+        output_ = openOutput();
+        if (!output_) return;
+    }
+    output_->wake();
+}
+
+void FluidSynthEngine::pauseIdleAudio() {
+    // Voices still on keep the stream even when inaudible (a note held at
+    // volume 0 is heard once the volume comes up). The audio thread cannot
+    // ask: counting voices takes the synth's lock.
+    const bool voices = activeVoices() > 0;
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    if (!output_) return;
+    if (voices)
+        output_->wake();
+    else
+        output_->pauseIfIdle();
+}
+
+std::string FluidSynthEngine::audioDriver() {
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    return output_ ? output_->name() : std::string();
+}
+
+AudioOutputStats FluidSynthEngine::audioStats() {
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    return output_ ? output_->stats() : AudioOutputStats{};
+}
+
+}  // namespace velkaro
