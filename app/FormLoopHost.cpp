@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QSlider>
 
+#include "app/Instrument.h"
 #include "app/KeyPanel.h"
 #include "app/MainForm.h"
 #include "app/SimpleCombo.h"
@@ -32,7 +33,9 @@ void FormLoopHost::RaisePanels(int vk) {
         if (p->tag() == vk && !p->isRaised()) p->setRaised(true);
 }
 
-int FormLoopHost::NoteCount() { return form_.rmbNotes->count(); }
+void FormLoopHost::MakeLastEntryCurrent() {
+    form_.in_->editor().SetCurrentEntry(form_.rmbNotes->count() - 1);
+}
 
 void FormLoopHost::AppendEntry(const std::string& entry) {
     form_.notesView_.Insert(form_.notesView_.Count(), entry);

@@ -19,7 +19,7 @@ public:
     void FocusNotes() override;
     void LowerPanels(int vk) override;
     void RaisePanels(int vk) override;
-    int NoteCount() override;
+    void MakeLastEntryCurrent() override;
     void AppendEntry(const std::string& entry) override;
     void SelectLastEntry() override;
     void InvokeDeleteCurrent() override;

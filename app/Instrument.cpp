@@ -2,31 +2,25 @@
 
 namespace velkaro {
 
-Instrument::Instrument(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clock,
-                       KeyStateSource& source, LoopHost& host, NoteListView& notes)
-    : state_(state),
-      keys_(keys),
-      out_(out),
-      source_(source),
-      devices_(out),
+Instrument::Instrument(MidiSystem& midi, Clock& clock, KeyStateSource& source, LoopHost& host,
+                       NoteListView& notes)
+    : source_(source),
+      out_(midi),
+      devices_(out_),
+      recorder_(host),
       pump_(clock),
-      waiter_(state, clock, pump_, out),
-      loop_(state, keys, out, source, clock, host),
-      driver_(state, loop_, source),
-      mouse_(state, keys, out, clock, host),
-      player_(state, waiter_),
-      editor_(state, notes, player_),
-      demo_(state, waiter_) {}
+      waiter_(run_, clock, pump_, out_),
+      loop_(run_, keys_, out_, source, clock, host, recorder_),
+      driver_(run_, loop_, source),
+      mouse_(keys_, out_, clock, host, recorder_),
+      player_(waiter_),
+      editor_(notes, player_),
+      demo_(waiter_, [this] { return keys_.CurrentOctave; }) {}
 
 Instrument::~Instrument() {
     // The key source may outlive the instrument; it must not call into the
     // loop.
     source_.SetChangeCallback({});
-}
-
-void Instrument::SetOctave(int32_t octave) {
-    state_.CurrentOctave = octave;
-    BuildKeyMap(keys_, octave);
 }
 
 }  // namespace velkaro

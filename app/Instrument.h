@@ -1,9 +1,12 @@
 #pragma once
-#include "core/AppState.h"
-#include "core/Clock.h"
+#include <cstdint>
+
 #include "app/LoopDriver.h"
+#include "core/Clock.h"
+#include "core/RunSignal.h"
 #include "midi/DeviceMenu.h"
 #include "midi/MidiOutput.h"
+#include "midi/MidiSystem.h"
 #include "midi/Wait.h"
 #include "notes/DemoTunes.h"
 #include "notes/NoteEditing.h"
@@ -12,26 +15,31 @@
 #include "performance/KeyStateSource.h"
 #include "performance/MouseKeys.h"
 #include "performance/PollingLoop.h"
+#include "performance/Recorder.h"
 
 namespace velkaro {
 
 // Everything that plays, built once by main (or a test) beside the window:
-// the output and its device menu, the keyboard loop and its driver, the
-// mouse keys, the waits, the players and the note editor. The window shows
-// it and hands it the user's commands; it reaches the window only through
-// the loop's host and the note list it is given.
+// the run signal, the output and its device menu, the key map, the keyboard
+// loop and its driver, the mouse keys, the record switch, the waits, the
+// players and the note editor. Each of them owns its own state (the loop
+// CatchKeysOn, the key map CurrentOctave, the recorder RecordingOn, the
+// waiter PlaybackBusy, the player FileTempo, the editor CurrentEntry). The
+// window shows it and hands it the user's commands; it reaches the window
+// only through the loop's host and the note list it is given.
 class Instrument {
 public:
-    Instrument(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clock,
-               KeyStateSource& source, LoopHost& host, NoteListView& notes);
+    Instrument(MidiSystem& midi, Clock& clock, KeyStateSource& source, LoopHost& host,
+               NoteListView& notes);
     ~Instrument();
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
 
-    AppState& state() { return state_; }
-    KeyStateTable& keys() { return keys_; }
+    RunSignal& run() { return run_; }
     MidiOutput& output() { return out_; }
+    KeyStateTable& keys() { return keys_; }
     DeviceMenu& devices() { return devices_; }
+    Recorder& recorder() { return recorder_; }
     Waiter& waiter() { return waiter_; }
     PollingLoop& loop() { return loop_; }
     LoopDriver& driver() { return driver_; }
@@ -41,14 +49,15 @@ public:
     DemoTunePlayer& demo() { return demo_; }
 
     // Moves the key map to an octave (1..9).
-    void SetOctave(int32_t octave);
+    void SetOctave(int32_t octave) { BuildKeyMap(keys_, octave); }
 
 private:
-    AppState& state_;
-    KeyStateTable& keys_;
-    MidiOutput& out_;
     KeyStateSource& source_;
+    RunSignal run_;
+    MidiOutput out_;
+    KeyStateTable keys_;
     DeviceMenu devices_;
+    Recorder recorder_;
     QtEventPump pump_;
     Waiter waiter_;
     PollingLoop loop_;

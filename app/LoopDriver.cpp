@@ -22,8 +22,9 @@ bool VelkaroApplication::notify(QObject* receiver, QEvent* event) {
     return result;
 }
 
-LoopDriver::LoopDriver(AppState& state, PollingLoop& loop, KeyStateSource& source, QObject* parent)
-    : QObject(parent), state_(state), loop_(loop) {
+LoopDriver::LoopDriver(const RunSignal& run, PollingLoop& loop, KeyStateSource& source,
+                       QObject* parent)
+    : QObject(parent), run_(run), loop_(loop) {
     source.SetChangeCallback([this] { RunPassIfIdle(); });
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &LoopDriver::onAboutToBlock);
@@ -39,7 +40,7 @@ void LoopDriver::Activate() {
 void LoopDriver::onAboutToBlock() { RunPassIfIdle(); }
 
 void LoopDriver::RunPassIfIdle() {
-    if (!state_.Running) active_ = false;
+    if (!run_.Running()) active_ = false;
     if (!active_ || inPass_) return;
     // Only the top-level event loop runs passes: inside a handler (a wait of
     // playback, a modal dialog) the keyboard is not polled.
@@ -51,7 +52,7 @@ void LoopDriver::RunPassIfIdle() {
     inPass_ = true;
     RunHandler([this] { loop_.Pass(); });
     inPass_ = false;
-    if (!state_.Running) active_ = false;
+    if (!run_.Running()) active_ = false;
 }
 
 void QtEventPump::ProcessPending() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

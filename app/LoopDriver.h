@@ -2,8 +2,8 @@
 #include <QApplication>
 #include <QObject>
 
-#include "core/AppState.h"
 #include "core/Clock.h"
+#include "core/RunSignal.h"
 #include "performance/PollingLoop.h"
 
 namespace velkaro {
@@ -30,10 +30,10 @@ private:
 class LoopDriver : public QObject {
     Q_OBJECT
 public:
-    LoopDriver(AppState& state, PollingLoop& loop, KeyStateSource& source,
+    LoopDriver(const RunSignal& run, PollingLoop& loop, KeyStateSource& source,
                QObject* parent = nullptr);
-    // FormActivate: the no-device test, then the loop runs until Running is
-    // cleared. A second activation while it runs does nothing more.
+    // FormActivate: the no-device test, then the loop runs until the run signal
+    // stops. A second activation while it runs does nothing more.
     void Activate();
     bool active() const { return active_; }
     // Runs a pass now if the loop may run one (used by the tests).
@@ -42,7 +42,7 @@ public:
 private:
     void onAboutToBlock();
 
-    AppState& state_;
+    const RunSignal& run_;
     PollingLoop& loop_;
     bool active_ = false;
     bool inPass_ = false;

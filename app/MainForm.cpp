@@ -520,7 +520,7 @@ void TForm1::changeEvent(QEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     // FormCloseQuery: never refuses.
     RunHandler([&] {
-        in_->state().Running = false;
+        in_->run().Stop();
         if (in_->output().MidiOutReady) in_->output().Close();
         // Unsaved entries stay in the recovery file; a saved or empty list
         // leaves none.
@@ -533,7 +533,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::N2Click() {
-    in_->state().Running = false;
+    in_->run().Stop();
     close();
     QCoreApplication::quit();
 }
@@ -563,9 +563,9 @@ void TForm1::TrackBar1Change() {
 }
 
 void TForm1::N4Click() {
-    AppState& state = in_->state();
-    state.RecordingOn = !state.RecordingOn;
-    N4->setChecked(state.RecordingOn);
+    Recorder& recorder = in_->recorder();
+    recorder.SetRecordingOn(!recorder.RecordingOn());
+    N4->setChecked(recorder.RecordingOn());
 }
 
 // --- Items that run another one -------------------------------------------------
@@ -584,7 +584,7 @@ void TForm1::stop1Click() { in_->waiter().Stop(); }
 
 void TForm1::TrackBar2Change() {
     TrackBar2->setToolTip(FileTempoHint(TrackBar2->value()));
-    in_->state().FileTempo = TrackBar2->value();
+    in_->player().SetFileTempo(TrackBar2->value());
 }
 
 // --- On-screen keys and instruments ---------------------------------------------
@@ -654,7 +654,7 @@ void TForm1::N13Click() {
 }
 
 void TForm1::txt1Click() {
-    in_->state().RecordingOn = false;  // the check mark of N4 stays as it is
+    in_->recorder().SetRecordingOn(false);  // the check mark of N4 stays as it is
     sveFileName = ChangeFileExt(sveFileName, kTextExtension);
     const auto path = dialogs_->Save(this, {Utf8(kSaveNotesTitle), Utf8(kTextDialogFilter),
                                             Utf8(kTextDefaultSuffix), sveFileName});
@@ -666,7 +666,7 @@ void TForm1::txt1Click() {
 }
 
 void TForm1::txt2Click() {
-    in_->state().RecordingOn = false;
+    in_->recorder().SetRecordingOn(false);
     const auto path = dialogs_->Open(this, {Utf8(kLoadNotesTitle), Utf8(kTextDialogFilter),
                                             Utf8(kTextDefaultSuffix), ldFileName});
     if (!path) return;
@@ -696,10 +696,10 @@ void TForm1::N17Click() { trayRestore(); }
 void TForm1::N18Click() { trayMinimize(); }
 
 void TForm1::N19Click() {
-    AppState& state = in_->state();
-    state.CatchKeysOn = !state.CatchKeysOn;
-    N19->setChecked(state.CatchKeysOn);
-    if (catch1) catch1->setChecked(state.CatchKeysOn);
+    PollingLoop& loop = in_->loop();
+    loop.SetCatchKeysOn(!loop.CatchKeysOn());
+    N19->setChecked(loop.CatchKeysOn());
+    if (catch1) catch1->setChecked(loop.CatchKeysOn());
 }
 
 void TForm1::trayMinimize() {

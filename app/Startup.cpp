@@ -49,7 +49,7 @@ void StartInstrument(TForm1& form, Instrument& instrument, UnsavedNotes* unsaved
     }
     instrument.devices().FillDeviceNames();
     form.ShowDeviceItems();
-    instrument.SetOctave(instrument.state().CurrentOctave);
+    instrument.SetOctave(instrument.keys().CurrentOctave);
     form.FormCreate();
 }
 

@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 
-#include "core/AppState.h"
 #include "app/ErrorReport.h"
 #include "app/FormLoopHost.h"
 #include "app/Instrument.h"
@@ -45,9 +44,6 @@ int main(int argc, char** argv) {
         QApplication::setWindowIcon(ProgramIcon());
         InstallRussianTranslation(*app);
 
-        AppState state;
-        KeyStateTable keys;
-        MidiOutput out(*midi);
         SteadyClock clock;
         std::unique_ptr<KeyStateSource> keySource = CreateDesktopKeySource();
 
@@ -59,7 +55,7 @@ int main(int argc, char** argv) {
         SetErrorReportPrompts(prompts.get());
         TForm1 Form1(nullptr, prompts.get());
         FormLoopHost host(Form1);
-        Instrument instrument(state, keys, out, clock, *keySource, host, Form1.notes());
+        Instrument instrument(*midi, clock, *keySource, host, Form1.notes());
         StartInstrument(Form1, instrument, &unsaved);
         Form1.CreateAboutBox();
         // A request to end from the system (or the session) ends the program
@@ -72,7 +68,12 @@ int main(int argc, char** argv) {
         QApplication::exec();
         // The window closed the device on its way out; closing again is
         // harmless and covers an end by other means.
-        out.Close();
+        instrument.output().Close();
+    } catch (const CommandError& e) {
+        if (app)
+            ShowCommandErrorReport(e);
+        else
+            std::fprintf(stderr, "velkaro: %s\n", e.what());
     } catch (const std::exception& e) {
         if (app)
             ShowErrorReportUtf8(e.what());

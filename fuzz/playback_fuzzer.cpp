@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/AppState.h"
+#include "core/RunSignal.h"
 #include "fuzz/FuzzSupport.h"
 #include "midi/MidiOutput.h"
 #include "midi/ShortMessage.h"
@@ -95,15 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         text += MakeNoteEntry(note, duration) + ",";
     }
 
-    AppState state;
-    state.FileTempo = tempo;
+    RunSignal run;
     testing::FakeClock clock;
     testing::FakePump pump(clock);
     TimedSystem sys(clock);
     MidiOutput out(sys);
     FUZZ_CHECK(out.Open(0));
-    Waiter waiter(state, clock, pump, out);
-    MelodyPlayer player(state, waiter);
+    Waiter waiter(run, clock, pump, out);
+    MelodyPlayer player(waiter);
+    player.SetFileTempo(tempo);
     const int64_t t0 = clock.now;
     player.PlayMelody(text);
 
@@ -128,6 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Times never run backwards, and nothing is left sounding.
     for (size_t i = 1; i < sys.sent.size(); ++i) FUZZ_CHECK(sys.sent[i].ns >= sys.sent[i - 1].ns);
     FUZZ_CHECK(!out.AnySounding());
-    FUZZ_CHECK(!state.PlaybackBusy);
+    FUZZ_CHECK(!waiter.PlaybackBusy());
     return 0;
 }

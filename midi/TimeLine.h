@@ -9,8 +9,8 @@ namespace velkaro {
 // ended, on absolute deadlines, so late wake-ups do not add up. When
 // something held the player up for longer than a moment (a nested play, a
 // dialog), the line goes on from now instead of rushing to catch up. A step
-// that would run past the clock's end (very long entries once Running is
-// cleared) ends there instead of wrapping.
+// that would run past the clock's end (very long entries once the run
+// signal stops) ends there instead of wrapping.
 //
 // It holds the waiter's Playing while it lives: the waiter's Stop ends the
 // step in progress, and Stopped() tells the player to skip the rest.

@@ -6,25 +6,15 @@ void Waiter::WaitMs(int64_t ms) {
     WaitUntil(clock_.NowNs() + (ms > 0 ? ms : 0) * 1000000);
 }
 
-void Waiter::Enter(int& depth) {
-    ++depth;
-    state_.PlaybackBusy = true;
-}
-
-void Waiter::Leave(int& depth) {
-    --depth;
-    state_.PlaybackBusy = playing_ > 0 || waiting_ > 0;
-}
-
 void Waiter::WaitUntil(int64_t deadlineNs) {
     Enter(waiting_);
-    while (state_.Running && !stopped_) {
+    while (run_.Running() && !stopped_) {
         const int64_t now = clock_.NowNs();
         pump_.ProcessPending();
         // The time read before the dispatch decides, so a long dispatch (a
         // modal dialog) still leaves one more pass.
         if (now >= deadlineNs) break;
-        if (!state_.Running || stopped_) break;
+        if (!run_.Running() || stopped_) break;
         pump_.SleepUntil(deadlineNs);
     }
     Leave(waiting_);

@@ -1,27 +1,27 @@
 #pragma once
 #include <cstdint>
 
-#include "core/AppState.h"
 #include "core/Clock.h"
+#include "core/RunSignal.h"
 #include "midi/MidiOutput.h"
 
 namespace velkaro {
 
 // Timed waits of playback and the demo tunes. They dispatch window messages
-// while they wait, end at once when Running is cleared, and sleep instead
+// while they wait, end at once when the run signal stops, and sleep instead
 // of spinning.
 //
-// The waiter owns PlaybackBusy: it is set while any playback, wait or timed
-// note runs, nested ones included, and cleared when the outermost ends (a
-// play nested in another, a click on an entry during a tune, leaves it set
-// for the rest of the outer one).
+// The waiter owns PlaybackBusy: it is true while any playback, wait or
+// timed note runs, nested ones included, and false once the outermost ends
+// (a play nested in another, a click on an entry during a tune, leaves it
+// true for the rest of the outer one).
 class Waiter {
 public:
-    Waiter(AppState& state, Clock& clock, EventPump& pump, MidiOutput& out)
-        : state_(state), clock_(clock), pump_(pump), out_(out) {}
+    Waiter(const RunSignal& run, Clock& clock, EventPump& pump, MidiOutput& out)
+        : run_(run), clock_(clock), pump_(pump), out_(out) {}
 
     // Waits ms milliseconds from now. The first dispatch is always made while
-    // Running is set, also for ms <= 0.
+    // the instrument runs, also for ms <= 0.
     void WaitMs(int64_t ms);
     // Waits until an absolute deadline on the Clock's scale (used by players
     // that keep their own time line so lateness does not accumulate).
@@ -33,6 +33,8 @@ public:
     void PlayTimedNoteUntil(int32_t note, int32_t velocity, int64_t deadlineNs);
 
     Clock& clock() { return clock_; }
+    // A playback, wait or timed note runs.
+    bool PlaybackBusy() const { return playing_ > 0 || waiting_ > 0; }
 
     // A playback (of the list, an entry or a demo tune) holds a Playing for
     // as long as it runs; plays nested in it hold their own.
@@ -58,14 +60,13 @@ public:
     bool Stopped() const { return stopped_; }
 
 private:
-    AppState& state_;
+    const RunSignal& run_;
     Clock& clock_;
     EventPump& pump_;
     MidiOutput& out_;
-    // Enters or leaves a playback (playing_) or a wait (waiting_); the busy
-    // flag follows both.
-    void Enter(int& depth);
-    void Leave(int& depth);
+    // Enters or leaves a playback (playing_) or a wait (waiting_).
+    void Enter(int& depth) { ++depth; }
+    void Leave(int& depth) { --depth; }
     int playing_ = 0;
     int waiting_ = 0;
     bool stopped_ = false;

@@ -98,12 +98,12 @@ void DemoTunePlayer::PlayTune(const DemoTune& tune, int32_t baseMs) {
         if (step.rest)
             line.Rest(ms);
         else
-            line.Note(12 * state_.CurrentOctave + step.offset, 127, ms);
+            line.Note(12 * octave_() + step.offset, 127, ms);
     }
 }
 
 void DemoTunePlayer::Click(int number) {
-    if (state_.PlaybackBusy) return;
+    if (waiter_.PlaybackBusy()) return;
     const DemoTune& tune = GetDemoTune(number);
     PlayTune(tune, tune.baseMs);
 }

@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
+#include <utility>
 
-#include "core/AppState.h"
 #include "midi/Wait.h"
 
 namespace velkaro {
@@ -52,11 +53,13 @@ const DemoTune& GetDemoTune(int number);
 // instrument last sent (no program change), at velocity 127, each note at
 // 12 × CurrentOctave + offset with the octave read when its step starts.
 // Steps follow one another without a pause on one time line: every onset is
-// the sum of the lengths before it, so late wake-ups do not add up. Clearing
-// Running makes the remaining steps run through at once.
+// the sum of the lengths before it, so late wake-ups do not add up. When the
+// run signal stops, the remaining steps run through at once.
 class DemoTunePlayer {
 public:
-    DemoTunePlayer(AppState& state, Waiter& waiter) : state_(state), waiter_(waiter) {}
+    // octave: the key map's octave now (CurrentOctave).
+    DemoTunePlayer(Waiter& waiter, std::function<int32_t()> octave)
+        : waiter_(waiter), octave_(std::move(octave)) {}
 
     // The routines, with the base unit in milliseconds. They return when the
     // last step has ended.
@@ -73,8 +76,8 @@ public:
     void Click(int number);
 
 private:
-    AppState& state_;
     Waiter& waiter_;
+    std::function<int32_t()> octave_;
 };
 
 }  // namespace velkaro

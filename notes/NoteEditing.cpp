@@ -22,8 +22,8 @@ void NoteEditor::InsertAt(int position, const std::string& entry) {
 }
 
 void NoteEditor::Click(const std::function<void(int32_t, int32_t)>& show) {
-    state_.CurrentEntry = list_.Selected();
-    const std::string entry = Fetch(state_.CurrentEntry);
+    currentEntry_ = list_.Selected();
+    const std::string entry = Fetch(currentEntry_);
     const ParsedEntry parsed = ParseNoteEntry(entry);
     show(parsed.note, parsed.duration);
     player_.PlayMelody(entry + ",");
@@ -31,19 +31,19 @@ void NoteEditor::Click(const std::function<void(int32_t, int32_t)>& show) {
 
 void NoteEditor::Apply(const std::string& nteText, const std::string& lngText) {
     const std::string entry = EntryFromEditBoxes(nteText, lngText);
-    if (state_.CurrentEntry >= 0 && state_.CurrentEntry < list_.Count()) list_.Remove(state_.CurrentEntry);
-    InsertAt(state_.CurrentEntry, entry);
+    if (currentEntry_ >= 0 && currentEntry_ < list_.Count()) list_.Remove(currentEntry_);
+    InsertAt(currentEntry_, entry);
 }
 
 void NoteEditor::Insert(const std::string& nteText, const std::string& lngText) {
-    InsertAt(state_.CurrentEntry, EntryFromEditBoxes(nteText, lngText));
+    InsertAt(currentEntry_, EntryFromEditBoxes(nteText, lngText));
 }
 
 void NoteEditor::DeleteCurrent() {
     const int selected = list_.Selected();
     if (list_.Count() > 0 && selected >= 0) list_.Remove(selected);
-    list_.Select(state_.CurrentEntry - 1);
-    state_.CurrentEntry = list_.Selected();
+    list_.Select(currentEntry_ - 1);
+    currentEntry_ = list_.Selected();
 }
 
 void NoteEditor::Clear() { list_.SetAll({}); }
@@ -60,7 +60,7 @@ void NoteEditor::Equalize(const std::string& lngText) {
 }
 
 void NoteEditor::PlayAll() {
-    if (state_.PlaybackBusy) return;
+    if (player_.PlaybackBusy()) return;
     const std::string text = CommaText(list_.All());
     if (text.empty()) return;
     player_.PlayMelody(text + ",");

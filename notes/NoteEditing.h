@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/AppState.h"
 #include "notes/Playback.h"
 
 namespace velkaro {
@@ -31,8 +30,11 @@ inline constexpr int32_t kRestLengths[7] = {1000, 500, 250, 125, 62, 31, 15};
 // The editing commands of the note list.
 class NoteEditor {
 public:
-    NoteEditor(AppState& state, NoteListView& list, MelodyPlayer& player)
-        : state_(state), list_(list), player_(player) {}
+    NoteEditor(NoteListView& list, MelodyPlayer& player) : list_(list), player_(player) {}
+
+    // CurrentEntry: the list position the commands below act on; 0 at start.
+    int32_t CurrentEntry() const { return currentEntry_; }
+    void SetCurrentEntry(int32_t index) { currentEntry_ = index; }
 
     // rmbNotesClick: makes the selected entry current, shows its numbers
     // (through show) and plays it.
@@ -59,9 +61,9 @@ private:
     std::string Fetch(int index) const;
     void InsertAt(int position, const std::string& entry);
 
-    AppState& state_;
     NoteListView& list_;
     MelodyPlayer& player_;
+    int32_t currentEntry_ = 0;
 };
 
 }  // namespace velkaro

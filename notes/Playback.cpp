@@ -27,7 +27,7 @@ void MelodyPlayer::PlayMelody(std::string_view text) {
          start = comma + 1, comma = copy.find(',', start)) {
         if (line.Stopped()) return;
         const ParsedEntry e = ParseNoteEntry(std::string_view(copy).substr(start, comma - start));
-        const int64_t ms = ScaledDurationMs(e.duration, state_.FileTempo);
+        const int64_t ms = ScaledDurationMs(e.duration, fileTempo_);
         if (e.note == -1)
             line.Rest(ms);
         else

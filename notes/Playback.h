@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/AppState.h"
 #include "midi/Wait.h"
 
 namespace velkaro {
@@ -20,15 +19,22 @@ int64_t ScaledDurationMs(int32_t durationMs, int32_t tempo);
 // waits does not add up.
 class MelodyPlayer {
 public:
-    MelodyPlayer(AppState& state, Waiter& waiter) : state_(state), waiter_(waiter) {}
+    explicit MelodyPlayer(Waiter& waiter) : waiter_(waiter) {}
 
     // PlayMelody: every "," ends an entry. The tempo is read at every entry.
     // A conversion error ends the playback after the entries before it.
     void PlayMelody(std::string_view text);
 
+    // FileTempo: beats per minute of playback (and of exported files),
+    // 10..500 as the tempo slider gives it; 120 at start.
+    int32_t FileTempo() const { return fileTempo_; }
+    void SetFileTempo(int32_t bpm) { fileTempo_ = bpm; }
+    // A playback, wait or timed note runs.
+    bool PlaybackBusy() const { return waiter_.PlaybackBusy(); }
+
 private:
-    AppState& state_;
     Waiter& waiter_;
+    int32_t fileTempo_ = 120;
 };
 
 }  // namespace velkaro

@@ -18,6 +18,7 @@ const std::array<KeyBinding, 36> kKeyBindings = {{
 }};
 
 void BuildKeyMap(KeyStateTable& keys, int32_t octave) {
+    keys.CurrentOctave = octave;
     keys.KeyNote.fill(-1);
     keys.KeyMouseHeld.fill(0);
     for (const KeyBinding& b : kKeyBindings) keys.KeyNote[b.vk] = octave * 12 + b.offset;

@@ -22,6 +22,8 @@ extern const std::array<KeyBinding, 36> kKeyBindings;
 
 // Per-key state shared by the keyboard and mouse paths.
 struct KeyStateTable {
+    // The octave the keys are bound to (CurrentOctave), 1..9.
+    int32_t CurrentOctave = 5;
     std::array<int32_t, kKeyCodes> KeyNote{};
     std::array<uint8_t, kKeyCodes> KeyArmed{};
     std::array<uint8_t, kKeyCodes> KeyTimed{};
@@ -45,7 +47,7 @@ private:
 };
 
 // Sets every KeyNote to -1 and clears KeyMouseHeld, then binds the 36 keys
-// to octave * 12 + offset.
+// to octave * 12 + offset and makes octave the current one.
 void BuildKeyMap(KeyStateTable& keys, int32_t octave);
 
 }  // namespace velkaro

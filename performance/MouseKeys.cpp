@@ -1,7 +1,5 @@
 #include "performance/MouseKeys.h"
 
-#include "core/NoteEntryText.h"
-
 namespace velkaro {
 
 void MouseKeys::Down(int vk) {
@@ -20,7 +18,7 @@ void MouseKeys::Up(int vk) {
     host_.RaisePanels(vk);
     keys_.KeyMouseHeld[vk] = 0;
     const uint32_t held = clock_.TickCount() - keys_.MousePressTime[vk];
-    if (state_.RecordingOn) host_.AppendEntry(MakeNoteEntry(keys_.KeyNote[vk], held));
+    recorder_.Played(keys_.KeyNote[vk], held);
     host_.SelectLastEntry();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-#include "core/AppState.h"
 #include "core/Clock.h"
 #include "midi/MidiOutput.h"
 #include "performance/KeyMap.h"
 #include "performance/PollingLoop.h"
+#include "performance/Recorder.h"
 
 namespace velkaro {
 
@@ -14,18 +14,18 @@ namespace velkaro {
 // so a press of the same key from the PC keyboard does not disturb it.
 class MouseKeys {
 public:
-    MouseKeys(AppState& state, KeyStateTable& keys, MidiOutput& out, Clock& clock, LoopHost& host)
-        : state_(state), keys_(keys), out_(out), clock_(clock), host_(host) {}
+    MouseKeys(KeyStateTable& keys, MidiOutput& out, Clock& clock, LoopHost& host, Recorder& recorder)
+        : keys_(keys), out_(out), clock_(clock), host_(host), recorder_(recorder) {}
 
     void Down(int vk);
     void Up(int vk);
 
 private:
-    AppState& state_;
     KeyStateTable& keys_;
     MidiOutput& out_;
     Clock& clock_;
     LoopHost& host_;
+    Recorder& recorder_;
 };
 
 }  // namespace velkaro

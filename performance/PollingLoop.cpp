@@ -1,6 +1,6 @@
 #include "performance/PollingLoop.h"
 
-#include "core/NoteEntryText.h"
+#include "performance/Recorder.h"
 
 namespace velkaro {
 
@@ -18,7 +18,7 @@ bool PollingLoop::Start() {
         host_.RequestClose();
         return false;
     }
-    return state_.Running;
+    return run_.Running();
 }
 
 void PollingLoop::NoteOwnUi() {
@@ -49,7 +49,7 @@ void PollingLoop::Pass() {
     const bool ownUi = host_.OwnUiHasKeyboard();
     if (Escape(ownUi)) host_.RequestClose();
 
-    const bool blocked = ownUi || !state_.CatchKeysOn || host_.EditorsFocused();
+    const bool blocked = ownUi || !catchKeys_ || host_.EditorsFocused();
     for (int vk = 0; vk < kKeyCodes; ++vk) {
         // The query is made for every key, so its "pressed since" latch
         // is consumed even while the keys count as up.
@@ -79,7 +79,7 @@ void PollingLoop::KeyDown(int vk) {
     if (vk == kVkDelete && !host_.NotesFocused()) {
         keys_.KeyTimed[vk] = 1;
         host_.FocusNotes();
-        state_.CurrentEntry = host_.NoteCount() - 1;
+        host_.MakeLastEntryCurrent();
     }
     keys_.KeyArmed[vk] = 0;
 }
@@ -104,8 +104,7 @@ void PollingLoop::KeyUp(int vk) {
     if (vk == kVkDelete) {
         host_.InvokeDeleteCurrent();
         host_.FocusOctaveSlider();
-    } else if (state_.RecordingOn) {
-        host_.AppendEntry(MakeNoteEntry(note, keys_.KeyPressTime[vk]));
+    } else if (recorder_.Played(note, keys_.KeyPressTime[vk])) {
         host_.FocusOctaveSlider();
     }
 }

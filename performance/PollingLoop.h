@@ -2,13 +2,15 @@
 #include <cstdint>
 #include <string>
 
-#include "core/AppState.h"
 #include "core/Clock.h"
+#include "core/RunSignal.h"
 #include "midi/MidiOutput.h"
 #include "performance/KeyMap.h"
 #include "performance/KeyStateSource.h"
 
 namespace velkaro {
+
+class Recorder;
 
 // What one pass of the loop needs of the main window.
 class LoopHost {
@@ -20,7 +22,7 @@ public:
     virtual void FocusNotes() = 0;          // rmbNotes.SetFocus
     virtual void LowerPanels(int vk) = 0;   // bvLowered on the panels with Tag vk
     virtual void RaisePanels(int vk) = 0;   // bvRaised where not already raised
-    virtual int NoteCount() = 0;
+    virtual void MakeLastEntryCurrent() = 0;  // CurrentEntry := the list's count - 1
     virtual void AppendEntry(const std::string& entry) = 0;  // append and select it
     virtual void SelectLastEntry() {}        // ItemIndex := count - 1
     virtual void InvokeDeleteCurrent() = 0;  // N11 as if clicked
@@ -39,9 +41,10 @@ void ReleaseStartedNote(KeyStateTable& keys, MidiOutput& out, int32_t& cell);
 // silences, shows and records notes.
 class PollingLoop {
 public:
-    PollingLoop(AppState& state, KeyStateTable& keys, MidiOutput& out, KeyStateSource& source,
-                Clock& clock, LoopHost& host)
-        : state_(state), keys_(keys), out_(out), source_(source), clock_(clock), host_(host) {}
+    PollingLoop(const RunSignal& run, KeyStateTable& keys, MidiOutput& out, KeyStateSource& source,
+                Clock& clock, LoopHost& host, Recorder& recorder)
+        : run_(run), keys_(keys), out_(out), source_(source), clock_(clock), host_(host),
+          recorder_(recorder) {}
 
     // The activation test: with no output device the window is closed.
     // Returns false when the loop must not run.
@@ -53,17 +56,23 @@ public:
     // next pass forgets what was typed there.
     void NoteOwnUi();
 
+    // CatchKeysOn: the PC keyboard plays; on at start.
+    bool CatchKeysOn() const { return catchKeys_; }
+    void SetCatchKeysOn(bool on) { catchKeys_ = on; }
+
 private:
     void KeyDown(int vk);
     void KeyUp(int vk);
     bool Escape(bool ownUi);
 
-    AppState& state_;
+    const RunSignal& run_;
     KeyStateTable& keys_;
     MidiOutput& out_;
     KeyStateSource& source_;
     Clock& clock_;
     LoopHost& host_;
+    Recorder& recorder_;
+    bool catchKeys_ = true;
     // Our own dialog or menu has had the keyboard since the last pass.
     bool ownUiHadKeys_ = false;
     // Esc was down when our own dialog or menu let go of the keyboard (it

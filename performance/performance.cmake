@@ -6,6 +6,7 @@ add_library(velkaro_performance STATIC
   performance/MouseKeys.cpp
   performance/OnScreenKeys.cpp
   performance/PollingLoop.cpp
+  performance/Recorder.cpp
   performance/DesktopKeySource.cpp
   performance/PhysicalKeys.cpp
 )

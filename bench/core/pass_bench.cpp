@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "performance/PollingLoop.h"
+#include "performance/Recorder.h"
 #include "tests/fakes/Fakes.h"
 
 namespace {
@@ -15,21 +16,22 @@ public:
     void FocusNotes() override {}
     void LowerPanels(int) override {}
     void RaisePanels(int) override {}
-    int NoteCount() override { return 0; }
+    void MakeLastEntryCurrent() override {}
     void AppendEntry(const std::string&) override {}
     void InvokeDeleteCurrent() override {}
     void RequestClose() override {}
 };
 
 void BM_Pass(benchmark::State& st) {
-    velkaro::AppState state;
+    velkaro::RunSignal run;
     velkaro::KeyStateTable keys;
     velkaro::testing::RecordingMidiSystem sys;
     velkaro::MidiOutput out(sys);
     velkaro::testing::FakeKeySource source;
     velkaro::testing::FakeClock clock;
     NullHost host;
-    velkaro::PollingLoop loop(state, keys, out, source, clock, host);
+    velkaro::Recorder recorder(host);
+    velkaro::PollingLoop loop(run, keys, out, source, clock, host, recorder);
     velkaro::BuildKeyMap(keys, 5);
     out.Open(0);
     for (int i = 0; i < st.range(0); ++i) source.Press(velkaro::kKeyBindings[i * 4].vk);

@@ -27,12 +27,12 @@ double CpuSeconds() {
 
 void BM_WaitMsDeadlineError(benchmark::State& st) {
     const int ms = static_cast<int>(st.range(0));
-    velkaro::AppState state;
+    velkaro::RunSignal run;
     velkaro::SteadyClock clock;
     velkaro::QtEventPump pump(clock);
     NullSystem sys;
     velkaro::MidiOutput out(sys);
-    velkaro::Waiter waiter(state, clock, pump, out);
+    velkaro::Waiter waiter(run, clock, pump, out);
     std::vector<double> errorsUs;
     const double cpu0 = CpuSeconds();
     const int64_t wall0 = clock.NowNs();

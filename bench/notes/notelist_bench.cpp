@@ -61,9 +61,6 @@ struct YesPrompts final : Prompts {
 // The main window over a MIDI system that only records, shown.
 struct Window {
     RecordingMidiSystem midi;
-    MidiOutput out{midi};
-    AppState state;
-    KeyStateTable keys;
     SteadyClock clock;
     FakeKeySource source;
     YesPrompts prompts;  // the clear command's question is answered yes
@@ -76,7 +73,7 @@ struct Window {
     Window() {
         form = std::make_unique<TForm1>(nullptr, &prompts);
         host = std::make_unique<FormLoopHost>(*form);
-        instrument = std::make_unique<Instrument>(state, keys, out, clock, source, *host, form->notes());
+        instrument = std::make_unique<Instrument>(midi, clock, source, *host, form->notes());
         StartInstrument(*form, *instrument, nullptr);
         list = form->findChild<QListWidget*>(QStringLiteral("rmbNotes"));
         nte = form->findChild<QLineEdit*>(QStringLiteral("nte"));
@@ -194,7 +191,7 @@ void BM_DeleteFrom100k(benchmark::State& st) {
         const int count = w.notes().Count();
         const int row = where == 0 ? 0 : where == 1 ? count / 2 : count - 1;
         w.list->setCurrentRow(row);
-        w.state.CurrentEntry = row;
+        w.instrument->editor().SetCurrentEntry(row);
         if (count < kLong - 5000) w.fill(LongList());
         st.ResumeTiming();
         w.form->N11Click();
@@ -206,7 +203,7 @@ void BM_InsertInto100k(benchmark::State& st) {
     Window& w = TheWindow();
     w.fill(LongList());
     w.list->setCurrentRow(kLong / 2 + 10);
-    w.state.CurrentEntry = kLong / 2;
+    w.instrument->editor().SetCurrentEntry(kLong / 2);
     w.nte->setText(QStringLiteral("60"));
     w.lng->setText(QStringLiteral("250"));
     for (auto _ : st) {
@@ -219,7 +216,7 @@ void BM_ApplyIn100k(benchmark::State& st) {
     Window& w = TheWindow();
     w.fill(LongList());
     w.list->setCurrentRow(kLong / 2 + 10);
-    w.state.CurrentEntry = kLong / 2;
+    w.instrument->editor().SetCurrentEntry(kLong / 2);
     for (auto _ : st) {
         w.form->Button1Click();
         Settle();

@@ -65,7 +65,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/AppState.h"
 #include "app/FormLoopHost.h"
 #include "app/Instrument.h"
 #include "app/LoopDriver.h"
@@ -788,14 +787,12 @@ int main(int argc, char** argv) {
     using namespace velkaro;
     StampingMidiSystem midi(CreatePlatformMidiSystem());
     VelkaroApplication app(argc, argv);
-    AppState state;
-    KeyStateTable keys;
-    MidiOutput out(midi);
     SteadyClock clock;
     testing::FakeKeySource source;
     TForm1 form;
     FormLoopHost host(form);
-    Instrument instrument(state, keys, out, clock, source, host, form.notes());
+    Instrument instrument(midi, clock, source, host, form.notes());
+    MidiOutput& out = instrument.output();
     StartInstrument(form, instrument, nullptr);
     QAction* stop1 = form.findChild<QAction*>(QStringLiteral("stop1"));
     QAction* tune2 = form.findChild<QAction*>(QStringLiteral("N7"));
@@ -824,7 +821,7 @@ int main(int argc, char** argv) {
             round.tuneEndNs = clock.NowNs();
         });
         RunEventsFor(std::chrono::milliseconds(round.stopAfterMs + 1000));
-        if (round.tuneEndNs == 0 || round.stopNs == 0 || state.PlaybackBusy) {
+        if (round.tuneEndNs == 0 || round.stopNs == 0 || instrument.waiter().PlaybackBusy()) {
             std::printf("the tune did not end at the stop\n");
             return std::nullopt;
         }
@@ -856,7 +853,7 @@ int main(int argc, char** argv) {
         }
         played.push_back(std::move(*round));
     }
-    state.Running = false;
+    instrument.run().Stop();
     std::vector<const Round*> refs, measured;
     int playsWithDropouts = 0;
     for (size_t i = 0; i < played.size(); ++i) {

@@ -15,15 +15,15 @@ using ::testing::IsEmpty;
 using namespace velkaro::testing;
 
 struct EditorFixture : ::testing::Test {
-    AppState state;
+    RunSignal run;
     FakeClock clock;
     FakePump pump{clock};
     RecordingMidiSystem sys;
     MidiOutput out{sys};
-    Waiter waiter{state, clock, pump, out};
-    MelodyPlayer player{state, waiter};
+    Waiter waiter{run, clock, pump, out};
+    MelodyPlayer player{waiter};
     VectorNoteList list;
-    NoteEditor editor{state, list, player};
+    NoteEditor editor{list, player};
     std::string nte = "-1", lng = "100";
 
     void SetUp() override { ASSERT_TRUE(out.Open(0)); }
@@ -56,7 +56,7 @@ TEST_F(EditorFixture, EditBoxDefaultsAndNoRangeCheck) {
 TEST_F(EditorFixture, ClickShowsAndPlaysTheEntry) {
     list.items = {"62(500)", " 60(250)"};
     Click(1);
-    EXPECT_EQ(state.CurrentEntry, 1);
+    EXPECT_EQ(editor.CurrentEntry(), 1);
     EXPECT_EQ(nte, "60");
     EXPECT_EQ(lng, "250");
     EXPECT_EQ(sys.words(), (std::vector<uint32_t>{0x7F3C90, 0x3C90}));
@@ -65,26 +65,26 @@ TEST_F(EditorFixture, ClickShowsAndPlaysTheEntry) {
 TEST_F(EditorFixture, ClickFailures) {
     list.items = {"60 (250)", "60"};
     EXPECT_EQ(Failure([&] { Click(0); }), CommandError::NotAnInteger("60 "));
-    EXPECT_EQ(state.CurrentEntry, 0);
+    EXPECT_EQ(editor.CurrentEntry(), 0);
     EXPECT_EQ(Failure([&] { Click(1); }), CommandError::NotAnInteger(""));
     EXPECT_EQ(nte, "-1");  // the edit boxes are unchanged
     EXPECT_THAT(sys.sent, IsEmpty());
     list.items.clear();
     EXPECT_EQ(Failure([&] { Click(-1); }), CommandError::IndexOutOfBounds(-1));
-    EXPECT_EQ(state.CurrentEntry, -1);
+    EXPECT_EQ(editor.CurrentEntry(), -1);
 }
 
 TEST_F(EditorFixture, ApplyReplacesInPlaceOrAppends) {
     list.items = {"60(1)", "62(1)", "64(1)"};
-    state.CurrentEntry = 1;
+    editor.SetCurrentEntry(1);
     editor.Apply("70", "2");
     EXPECT_THAT(list.items, ElementsAre("60(1)", "70(2)", "64(1)"));
-    state.CurrentEntry = -1;
+    editor.SetCurrentEntry(-1);
     editor.Apply("71", "3");
-    state.CurrentEntry = 4;
+    editor.SetCurrentEntry(4);
     editor.Apply("72", "4");
     EXPECT_THAT(list.items, ElementsAre("60(1)", "70(2)", "64(1)", "71(3)", "72(4)"));
-    state.CurrentEntry = 1;
+    editor.SetCurrentEntry(1);
     editor.Insert("73", "5");
     EXPECT_THAT(list.items, ElementsAre("60(1)", "73(5)", "70(2)", "64(1)", "71(3)", "72(4)"));
 }
@@ -97,33 +97,33 @@ TEST_F(EditorFixture, InsertBeyondTheEndFailsAndKeepsTheList) {
     EXPECT_EQ(Failure([&] { editor.Insert(nte, lng); }), CommandError::CannotInsert());
     EXPECT_THAT(list.items, IsEmpty());
     editor.DeleteCurrent();  // on the empty list: CurrentEntry -1
-    EXPECT_EQ(state.CurrentEntry, -1);
+    EXPECT_EQ(editor.CurrentEntry(), -1);
     editor.Apply("60", "250");
     EXPECT_THAT(list.items, ElementsAre("60(250)"));
 }
 
 TEST_F(EditorFixture, DeleteRemovesTheSelectedAndReselectsFromCurrentEntry) {
     list.items = {"a", "b", "c", "d"};
-    state.CurrentEntry = 2;  // as after a click on entry 2
+    editor.SetCurrentEntry(2);  // as after a click on entry 2
     list.selected = 2;
     editor.DeleteCurrent();
     EXPECT_THAT(list.items, ElementsAre("a", "b", "d"));
     EXPECT_EQ(list.selected, 1);
-    EXPECT_EQ(state.CurrentEntry, 1);
+    EXPECT_EQ(editor.CurrentEntry(), 1);
 
-    state.CurrentEntry = 0;  // after a click on the first entry
+    editor.SetCurrentEntry(0);  // after a click on the first entry
     list.selected = 0;
     editor.DeleteCurrent();
     EXPECT_THAT(list.items, ElementsAre("b", "d"));
     EXPECT_EQ(list.selected, -1);
-    EXPECT_EQ(state.CurrentEntry, -1);
+    EXPECT_EQ(editor.CurrentEntry(), -1);
 
     // None selected: nothing removed; CurrentEntry - 1 selected when it exists.
-    state.CurrentEntry = 2;
+    editor.SetCurrentEntry(2);
     editor.DeleteCurrent();
     EXPECT_THAT(list.items, ElementsAre("b", "d"));
     EXPECT_EQ(list.selected, 1);
-    EXPECT_EQ(state.CurrentEntry, 1);
+    EXPECT_EQ(editor.CurrentEntry(), 1);
 }
 
 TEST_F(EditorFixture, RestsGoAfterTheSelectionAndBecomeSelected) {
@@ -136,22 +136,22 @@ TEST_F(EditorFixture, RestsGoAfterTheSelectionAndBecomeSelected) {
         list.items.erase(list.items.begin());
     }
     list.selected = 1;
-    state.CurrentEntry = 0;
+    editor.SetCurrentEntry(0);
     editor.AddRest(250);
     EXPECT_THAT(list.items, ElementsAre("60(1)", "62(1)", "-1(250)"));
     EXPECT_EQ(list.selected, 2);
-    EXPECT_EQ(state.CurrentEntry, 0);
+    EXPECT_EQ(editor.CurrentEntry(), 0);
     EXPECT_THAT(sys.sent, IsEmpty());
 }
 
 TEST_F(EditorFixture, EqualizeGivesEveryEntryOneDuration) {
     list.items = {"60(250)", "-1(1000)", "62(500)"};
     list.selected = 1;
-    state.CurrentEntry = 2;
+    editor.SetCurrentEntry(2);
     editor.Equalize("250");
     EXPECT_THAT(list.items, ElementsAre("60(250)", "-1(250)", "62(250)"));
     EXPECT_EQ(list.selected, -1);
-    EXPECT_EQ(state.CurrentEntry, 2);
+    EXPECT_EQ(editor.CurrentEntry(), 2);
     editor.Equalize("abc");
     EXPECT_THAT(list.items, ElementsAre("60(1)", "-1(1)", "62(1)"));
     editor.Equalize("-20");
@@ -164,10 +164,13 @@ TEST_F(EditorFixture, EqualizeGivesEveryEntryOneDuration) {
 TEST_F(EditorFixture, PlayAllIsIgnoredWhileBusyAndOnAnEmptyList) {
     editor.PlayAll();
     list.items = {"60(250)", "-1(250)", "62(500)"};
-    state.PlaybackBusy = true;
-    editor.PlayAll();
+    {
+        const Waiter::Playing busy(waiter);  // another playback runs
+        ASSERT_TRUE(player.PlaybackBusy());
+        editor.PlayAll();
+    }
     EXPECT_THAT(sys.sent, IsEmpty());
-    state.PlaybackBusy = false;
+    ASSERT_FALSE(player.PlaybackBusy());
     editor.PlayAll();
     EXPECT_EQ(sys.words(), (std::vector<uint32_t>{0x7F3C90, 0x3C90, 0x7F3E90, 0x3E90}));
     EXPECT_EQ(clock.now - 1'000'000'000, 1'000'000'000);

@@ -32,13 +32,13 @@ TEST(PlaybackArithmetic, Table) {
 }
 
 struct PlayerFixture : ::testing::Test {
-    AppState state;
+    RunSignal run;
     FakeClock clock;
     FakePump pump{clock};
     RecordingMidiSystem sys;
     MidiOutput out{sys};
-    Waiter waiter{state, clock, pump, out};
-    MelodyPlayer player{state, waiter};
+    Waiter waiter{run, clock, pump, out};
+    MelodyPlayer player{waiter};
     // (time in ms since the start, word) of every send.
     std::vector<std::pair<int64_t, uint32_t>> timeline;
     int64_t t0 = 0;
@@ -67,14 +67,14 @@ TEST_F(PlayerFixture, NotesAndRestsFollowOneAnotherAtTheTempo) {
         sys.clear();
         seen = 0;
         t0 = clock.now;
-        state.FileTempo = c.tempo;
+        player.SetFileTempo(c.tempo);
         player.PlayMelody("60(250),-1(250),62(500),");
         Collect();
         using P = std::pair<int64_t, uint32_t>;
         EXPECT_THAT(timeline, ::testing::ElementsAre(P{0, On(60)}, P{c.a, Off(60)}, P{c.a + c.b, On(62)},
                                                      P{c.a + c.b + c.c, Off(62)}))
             << "tempo " << c.tempo;
-        EXPECT_FALSE(state.PlaybackBusy);
+        EXPECT_FALSE(player.PlaybackBusy());
     }
 }
 
@@ -94,7 +94,7 @@ TEST_F(PlayerFixture, ConversionErrorEndsThePlaybackAfterTheEntriesBeforeIt) {
 TEST_F(PlayerFixture, ClearedRunningRunsTheRestThroughAtOnce) {
     pump.onDispatch = [this] {
         Collect();
-        if (clock.now - t0 >= 250'000'000) state.Running = false;
+        if (clock.now - t0 >= 250'000'000) run.Stop();
     };
     player.PlayMelody("60(250),62(1000),-1(5000),64(1000),");
     Collect();
@@ -145,8 +145,8 @@ TEST_F(PlayerFixture, LongMelodyKeepsItsTimeDespiteLateWakeUps) {
     onsetSys.t0 = clock.now;
     MidiOutput onsetOut(onsetSys);
     onsetOut.Open(0);
-    Waiter w2(state, clock, late, onsetOut);
-    MelodyPlayer p2(state, w2);
+    Waiter w2(run, clock, late, onsetOut);
+    MelodyPlayer p2(w2);
     p2.PlayMelody(text);
     ASSERT_EQ(onsetSys.onsets.size(), expectedOnsets.size());
     for (size_t i = 0; i < expectedOnsets.size(); ++i)
@@ -188,7 +188,7 @@ TEST_F(PlayerFixture, StopEndsTheMelodyAndANestedPlayAtOnce) {
     using P = std::pair<int64_t, uint32_t>;
     EXPECT_THAT(timeline, ::testing::ElementsAre(P{0, On(60)}, P{250, On(70)}, P{250, Off(70)},
                                                  P{250, Off(60)}));
-    EXPECT_FALSE(state.PlaybackBusy);
+    EXPECT_FALSE(player.PlaybackBusy());
     EXPECT_FALSE(waiter.Stopped());
     // The next playback plays from its start.
     pump.onDispatch = [&] { Collect(); };

@@ -8,6 +8,7 @@
 #include "midi/ShortMessage.h"
 #include "performance/OnScreenKeys.h"
 #include "performance/PollingLoop.h"
+#include "performance/Recorder.h"
 #include "tests/fakes/Fakes.h"
 
 namespace velkaro {
@@ -25,6 +26,7 @@ public:
     std::set<int> lowered;
     std::vector<std::string> entries;
     int selected = -1;
+    int currentEntry = 0;  // the note list's CurrentEntry
     int deletes = 0, closes = 0, repaints = 0;
     bool ownUi = false;  // a dialog or menu of the program has the keyboard
 
@@ -38,10 +40,10 @@ public:
     void RaisePanels(int vk) override {
         if (lowered.erase(vk)) ++repaints;
     }
-    int NoteCount() override { return static_cast<int>(entries.size()); }
+    void MakeLastEntryCurrent() override { currentEntry = static_cast<int>(entries.size()) - 1; }
     void AppendEntry(const std::string& e) override {
         entries.push_back(e);
-        selected = NoteCount() - 1;
+        selected = static_cast<int>(entries.size()) - 1;
     }
     void InvokeDeleteCurrent() override { ++deletes; }
     void RequestClose() override { ++closes; }
@@ -51,24 +53,24 @@ public:
 constexpr int Z = 90, Q = 81, X = 88, LBracket = 219, Comma = 188;
 
 struct LoopFixture : ::testing::Test {
-    AppState state;
+    RunSignal run;
     KeyStateTable keys;
     RecordingMidiSystem sys;
     MidiOutput out{sys};
     FakeKeySource source;
     FakeClock clock;
     FakeHost host;
-    PollingLoop loop{state, keys, out, source, clock, host};
+    Recorder recorder{host};
+    PollingLoop loop{run, keys, out, source, clock, host, recorder};
 
     void SetUp() override {
-        BuildKeyMap(keys, state.CurrentOctave);
+        BuildKeyMap(keys, keys.CurrentOctave);
         ASSERT_TRUE(out.Open(0));
         ASSERT_TRUE(loop.Start());
         loop.Pass();  // arms every key; nothing is sounding, so nothing is sent
         ASSERT_THAT(sys.sent, IsEmpty());
     }
     void Octave(int o) {
-        state.CurrentOctave = o;
         BuildKeyMap(keys, o);
     }
     // Holds vk for ms milliseconds over several passes, then releases it.
@@ -107,14 +109,15 @@ TEST_F(LoopFixture, PressShorterThanAPassStillPlaysOnce) {
 }
 
 TEST(LoopStart, KeyHeldAtStartIsIgnoredUntilReleasedAndPressedAgain) {
-    AppState state;
+    RunSignal run;
     KeyStateTable keys;
     RecordingMidiSystem sys;
     MidiOutput out{sys};
     FakeKeySource source;
     FakeClock clock;
     FakeHost host;
-    PollingLoop loop{state, keys, out, source, clock, host};
+    Recorder recorder{host};
+    PollingLoop loop{run, keys, out, source, clock, host, recorder};
     BuildKeyMap(keys, 5);
     out.Open(0);
     source.Press(Z);
@@ -130,14 +133,15 @@ TEST(LoopStart, KeyHeldAtStartIsIgnoredUntilReleasedAndPressedAgain) {
 }
 
 TEST(LoopStart, NoDeviceClosesTheWindowAndTheLoopDoesNotRun) {
-    AppState state;
+    RunSignal run;
     KeyStateTable keys;
     RecordingMidiSystem sys;
     MidiOutput out{sys};
     FakeKeySource source;
     FakeClock clock;
     FakeHost host;
-    PollingLoop loop{state, keys, out, source, clock, host};
+    Recorder recorder{host};
+    PollingLoop loop{run, keys, out, source, clock, host, recorder};
     EXPECT_FALSE(loop.Start());
     EXPECT_EQ(host.closes, 1);
 }
@@ -163,14 +167,14 @@ TEST_F(LoopFixture, NotesFollowTheOctave) {
 
 TEST_F(LoopFixture, NotesAboveTheMidiRangeAreRecordedButNotSent) {
     Octave(9);
-    state.RecordingOn = true;
+    recorder.SetRecordingOn(true);
     Hold(LBracket, 100);  // 9 * 12 + 23 = 131
     EXPECT_THAT(sys.sent, IsEmpty());
     EXPECT_THAT(host.entries, ElementsAre("131(100)"));
 }
 
 TEST_F(LoopFixture, RecordingAppendsNotesAndShiftRests) {
-    state.RecordingOn = true;
+    recorder.SetRecordingOn(true);
     Hold(Z, 250);
     Hold(kVkShift, 500);
     EXPECT_THAT(host.entries, ElementsAre("60(250)", "-1(500)"));
@@ -180,7 +184,7 @@ TEST_F(LoopFixture, RecordingAppendsNotesAndShiftRests) {
 }
 
 TEST_F(LoopFixture, FocusInAnEditorSilencesAndRecordsTheHeldNote) {
-    state.RecordingOn = true;
+    recorder.SetRecordingOn(true);
     source.Press(Z);
     loop.Pass();
     clock.AdvanceMs(120);
@@ -200,7 +204,7 @@ TEST_F(LoopFixture, FocusInAnEditorSilencesAndRecordsTheHeldNote) {
 TEST_F(LoopFixture, CatchingOffPlaysNothingButEscStillCloses) {
     source.Press(Z);
     loop.Pass();
-    state.CatchKeysOn = false;
+    loop.SetCatchKeysOn(false);
     loop.Pass();
     EXPECT_THAT(sys.words(), ElementsAre(0x7F3C90u, 0x3C90u));
     source.Press(X);
@@ -213,14 +217,14 @@ TEST_F(LoopFixture, CatchingOffPlaysNothingButEscStillCloses) {
 }
 
 TEST_F(LoopFixture, DeleteFocusesTheListAndItsReleaseDeletesTheLastEntry) {
-    state.RecordingOn = true;
+    recorder.SetRecordingOn(true);
     Hold(Z, 100);
     Hold(X, 100);
     host.focus = Focus::Other;
     source.Press(kVkDelete);
     loop.Pass();
     EXPECT_EQ(host.focus, Focus::Notes);
-    EXPECT_EQ(state.CurrentEntry, 1);
+    EXPECT_EQ(host.currentEntry, 1);
     EXPECT_EQ(host.deletes, 0);
     source.Release(kVkDelete);
     loop.Pass();
@@ -236,7 +240,7 @@ TEST_F(LoopFixture, DeleteFocusesTheListAndItsReleaseDeletesTheLastEntry) {
 }
 
 TEST_F(LoopFixture, OctaveChangeWhileAKeyIsHeld) {
-    state.RecordingOn = true;
+    recorder.SetRecordingOn(true);
     source.Press(Z);
     loop.Pass();
     clock.AdvanceMs(100);
@@ -266,7 +270,7 @@ TEST_F(LoopFixture, MouseHeldKeyIsNeitherSilencedNorRaised) {
 }
 
 TEST_F(LoopFixture, HeldTimeWrapsWithTheTickCounter) {
-    state.RecordingOn = true;
+    recorder.SetRecordingOn(true);
     clock.now = (int64_t{0xFFFFFFFF} - 49) * 1'000'000;  // 50 ms before the wrap
     Hold(Z, 100);
     EXPECT_THAT(host.entries, ElementsAre("60(100)"));
@@ -275,7 +279,7 @@ TEST_F(LoopFixture, HeldTimeWrapsWithTheTickCounter) {
 
 // What is typed into the program's own dialogs and menus stays there.
 TEST_F(LoopFixture, KeysTypedIntoOurOwnMenuNeitherSoundNorRecordAfterIt) {
-    state.RecordingOn = true;
+    recorder.SetRecordingOn(true);
     host.ownUi = true;  // a menu is open: passes go on
     for (int vk : {Q, Z, int{kVkShift}}) source.Tap(vk);
     source.Press(X);
@@ -303,7 +307,7 @@ TEST_F(LoopFixture, KeysTypedIntoOurOwnMenuNeitherSoundNorRecordAfterIt) {
 }
 
 TEST_F(LoopFixture, AModalDialogSeenBetweenPassesForgetsItsKeysToo) {
-    state.RecordingOn = true;
+    recorder.SetRecordingOn(true);
     // No pass runs while a modal dialog runs its own event loop; the driver
     // tells the loop what it saw.
     host.ownUi = true;

@@ -11,24 +11,24 @@ using ::testing::ElementsAre;
 using namespace velkaro::testing;
 
 struct WaitFixture : ::testing::Test {
-    AppState state;
+    RunSignal run;
     FakeClock clock;
     FakePump pump{clock};
     RecordingMidiSystem sys;
     MidiOutput out{sys};
-    Waiter waiter{state, clock, pump, out};
+    Waiter waiter{run, clock, pump, out};
     void SetUp() override { ASSERT_TRUE(out.Open(0)); }
 };
 
 TEST_F(WaitFixture, EndsAtItsDeadlineSleepingInBetween) {
     const int64_t start = clock.now;
     bool busyInside = false;
-    pump.onDispatch = [&] { busyInside = state.PlaybackBusy; };
+    pump.onDispatch = [&] { busyInside = waiter.PlaybackBusy(); };
     waiter.WaitMs(250);
     EXPECT_EQ(clock.now - start, 250'000'000);
     EXPECT_EQ(pump.dispatches, 2);  // at the start and at the deadline, nothing in between
     EXPECT_TRUE(busyInside);
-    EXPECT_FALSE(state.PlaybackBusy);
+    EXPECT_FALSE(waiter.PlaybackBusy());
 }
 
 TEST_F(WaitFixture, ZeroAndNegativeWaitsDispatchOnce) {
@@ -43,7 +43,7 @@ TEST_F(WaitFixture, ZeroAndNegativeWaitsDispatchOnce) {
 
 TEST_F(WaitFixture, ClearedRunningEndsWaitsAtOnce) {
     // Cleared during a dispatch: the wait returns after it.
-    pump.onDispatch = [&] { state.Running = false; };
+    pump.onDispatch = [&] { run.Stop(); };
     const int64_t start = clock.now;
     waiter.WaitMs(10'000);
     EXPECT_EQ(pump.dispatches, 1);
@@ -51,7 +51,7 @@ TEST_F(WaitFixture, ClearedRunningEndsWaitsAtOnce) {
     // Every later wait returns without dispatching.
     waiter.WaitMs(10'000);
     EXPECT_EQ(pump.dispatches, 1);
-    EXPECT_FALSE(state.PlaybackBusy);
+    EXPECT_FALSE(waiter.PlaybackBusy());
 }
 
 TEST_F(WaitFixture, ALongDispatchStillLeavesOneMorePass) {
@@ -68,27 +68,27 @@ TEST_F(WaitFixture, BusyHoldsUntilTheOutermostWaitOrPlaybackEnds) {
     pump.onDispatch = [&] {
         if (pump.dispatches == 1) {
             waiter.PlayTimedNote(60, 127, 10);  // a click on an entry during the wait
-            busyAfterInner = state.PlaybackBusy;
+            busyAfterInner = waiter.PlaybackBusy();
         }
     };
     waiter.WaitMs(100);
     EXPECT_TRUE(busyAfterInner);
-    EXPECT_FALSE(state.PlaybackBusy);
+    EXPECT_FALSE(waiter.PlaybackBusy());
     {
         const Waiter::Playing playing(waiter);  // between the steps of a playback
-        EXPECT_TRUE(state.PlaybackBusy);
+        EXPECT_TRUE(waiter.PlaybackBusy());
         waiter.WaitMs(0);
-        EXPECT_TRUE(state.PlaybackBusy);
+        EXPECT_TRUE(waiter.PlaybackBusy());
     }
-    EXPECT_FALSE(state.PlaybackBusy);
+    EXPECT_FALSE(waiter.PlaybackBusy());
 }
 
 TEST_F(WaitFixture, TimedNoteReleasesAlsoWhenTheWaitEndsEarly) {
     waiter.PlayTimedNote(60, 127, 250);
-    state.Running = false;
+    run.Stop();
     waiter.PlayTimedNote(62, 100, 250);
     EXPECT_THAT(sys.words(), ElementsAre(0x7F3C90u, 0x3C90u, 0x643E90u, 0x3E90u));
-    EXPECT_FALSE(state.PlaybackBusy);
+    EXPECT_FALSE(waiter.PlaybackBusy());
 }
 
 
@@ -104,7 +104,7 @@ TEST_F(WaitFixture, StopEndsTheWaitAndSkipsLaterNotesUntilThePlaybackReturns) {
         waiter.WaitMs(500);
         EXPECT_EQ(clock.now, 1'000'000'000);
     }
-    EXPECT_FALSE(state.PlaybackBusy);
+    EXPECT_FALSE(waiter.PlaybackBusy());
     EXPECT_FALSE(waiter.Stopped());
     EXPECT_THAT(sys.words(), ElementsAre(0x7F3C90u, 0x3C90u));
     pump.onDispatch = nullptr;

@@ -8,6 +8,7 @@
 
 #include "midi/ShortMessage.h"
 #include "notes/DemoTunes.h"
+#include "notes/Playback.h"
 #include "tests/fakes/Fakes.h"
 
 namespace velkaro {
@@ -177,13 +178,17 @@ std::vector<Event> ExpectedEvents(const DemoTune& tune, int32_t base, int64_t st
 }
 
 struct DemoFixture : ::testing::Test {
-    AppState state;
+    RunSignal run;
     FakeClock clock;
     FakePump pump{clock};
     ClockedMidiSystem sys{clock};
     MidiOutput out{sys};
-    Waiter waiter{state, clock, pump, out};
-    DemoTunePlayer player{state, waiter};
+    Waiter waiter{run, clock, pump, out};
+    // The key map's octave, as the octave slider sets it.
+    int32_t octave = 5;
+    DemoTunePlayer player{waiter, [this] { return octave; }};
+    // The note list's player on the same waiter: its tempo is the file tempo.
+    MelodyPlayer melody{waiter};
 
     void SetUp() override {
         ASSERT_TRUE(out.Open(0));
@@ -221,10 +226,10 @@ TEST_F(DemoFixture, EachTunePlaysItsStepsBackToBackWhateverTheTempo) {
     for (const Case& c : cases) {
         SCOPED_TRACE("tune " + std::to_string(c.number) + " octave " + std::to_string(c.octave));
         Restart();
-        state.CurrentOctave = c.octave;
-        state.FileTempo = c.tempo;
+        octave = c.octave;
+        melody.SetFileTempo(c.tempo);
         bool idleDispatch = false;
-        pump.onDispatch = [&] { idleDispatch |= !state.PlaybackBusy; };
+        pump.onDispatch = [&] { idleDispatch |= !waiter.PlaybackBusy(); };
         Click(player, c.number);
 
         const DemoTune& tune = GetDemoTune(c.number);
@@ -232,7 +237,7 @@ TEST_F(DemoFixture, EachTunePlaysItsStepsBackToBackWhateverTheTempo) {
                                                             [&](int64_t) { return c.octave; })));
         EXPECT_EQ(ElapsedMs(), c.totalMs);
         EXPECT_FALSE(idleDispatch) << "a dispatch ran while PlaybackBusy was clear";
-        EXPECT_FALSE(state.PlaybackBusy);
+        EXPECT_FALSE(waiter.PlaybackBusy());
         EXPECT_FALSE(out.AnySounding());
         // Sleeps, no polling: a dispatch at each step's start and one at its end.
         EXPECT_LE(pump.dispatches, 2 * static_cast<int>(tune.steps.size()));
@@ -267,13 +272,13 @@ TEST_F(DemoFixture, TheRoutinesScaleEveryStepWithTheBaseUnit) {
 TEST_F(DemoFixture, IgnoredWhilePlaybackBusy) {
     for (int number = 1; number <= 3; ++number) {
         Restart();
-        state.PlaybackBusy = true;
+        const Waiter::Playing busy(waiter);  // another playback runs
         const int64_t before = clock.now;
         Click(player, number);
         EXPECT_TRUE(sys.sent.empty()) << "tune " << number;
         EXPECT_EQ(pump.dispatches, 0);
         EXPECT_EQ(clock.now, before);
-        EXPECT_TRUE(state.PlaybackBusy);
+        EXPECT_TRUE(waiter.PlaybackBusy());
     }
 }
 
@@ -302,12 +307,12 @@ TEST_F(DemoFixture, MovingTheOctaveDuringAStepTransposesTheNotesAfterIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE("tune " + std::to_string(c.number) + " at " + std::to_string(c.moveAtMs));
         Restart();
-        state.CurrentOctave = 5;
+        octave = 5;
         int64_t movedAt = -1;
         pump.onDispatch = [&] {
             if (movedAt < 0 && ElapsedMs() >= c.moveAtMs) {
                 movedAt = ElapsedMs();
-                state.CurrentOctave = c.to;
+                octave = c.to;
             }
         };
         const DemoTune& tune = GetDemoTune(c.number);
@@ -326,11 +331,14 @@ TEST_F(DemoFixture, ClearedRunningRunsTheRestThroughAtOnce) {
     for (int number = 1; number <= 3; ++number) {
         SCOPED_TRACE("tune " + std::to_string(number));
         Restart();
-        state.Running = true;
+        // A run signal of its own for each tune: a stopped one stays stopped.
+        RunSignal tuneRun;
+        Waiter tuneWaiter(tuneRun, clock, pump, out);
+        DemoTunePlayer tunePlayer(tuneWaiter, [this] { return octave; });
         pump.onDispatch = [&] {
-            if (ElapsedMs() >= 2000) state.Running = false;
+            if (ElapsedMs() >= 2000) tuneRun.Stop();
         };
-        Click(player, number);
+        Click(tunePlayer, number);
         const int64_t stoppedAt = ElapsedMs();
         EXPECT_GE(stoppedAt, 2000);
         EXPECT_LT(stoppedAt, 2500);
@@ -342,9 +350,8 @@ TEST_F(DemoFixture, ClearedRunningRunsTheRestThroughAtOnce) {
             expected.push_back(w);
         EXPECT_EQ(words, expected);
         EXPECT_FALSE(out.AnySounding());
-        EXPECT_FALSE(state.PlaybackBusy);
+        EXPECT_FALSE(tuneWaiter.PlaybackBusy());
     }
-    state.Running = true;
 }
 
 TEST_F(DemoFixture, StopSilencesTheTuneAndSkipsTheRest) {
@@ -369,7 +376,7 @@ TEST_F(DemoFixture, StopSilencesTheTuneAndSkipsTheRest) {
         EXPECT_EQ(sent.back().second, whole[sent.size() - 1].second);
         EXPECT_LE(sent.back().first, ElapsedMs());
         EXPECT_FALSE(out.AnySounding());
-        EXPECT_FALSE(state.PlaybackBusy);
+        EXPECT_FALSE(waiter.PlaybackBusy());
         EXPECT_FALSE(waiter.Stopped());
     }
     // The next F2 plays the whole tune from its start.
@@ -392,8 +399,8 @@ TEST_F(DemoFixture, LateWakeUpsDoNotAddUp) {
             if (clock.now < deadline) clock.now = deadline + 300'000 + (n++ % 7) * 100'000;
         }
     } late(clock);
-    Waiter lateWaiter(state, clock, late, out);
-    DemoTunePlayer latePlayer(state, lateWaiter);
+    Waiter lateWaiter(run, clock, late, out);
+    DemoTunePlayer latePlayer(lateWaiter, [this] { return octave; });
     for (int number = 1; number <= 3; ++number) {
         SCOPED_TRACE("tune " + std::to_string(number));
         Restart();

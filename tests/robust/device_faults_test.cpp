@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/AppState.h"
+#include "core/RunSignal.h"
 #include "midi/DeviceMenu.h"
 #include "midi/FluidSynthOutput.h"
 #include "midi/MidiOutput.h"
@@ -76,12 +76,12 @@ private:
 };
 
 struct Player {
-    AppState state;
+    RunSignal run;
     SteadyClock clock;
     SleepingPump pump{clock};
     MidiOutput& out;
-    Waiter waiter{state, clock, pump, out};
-    MelodyPlayer player{state, waiter};
+    Waiter waiter{run, clock, pump, out};
+    MelodyPlayer player{waiter};
 
     explicit Player(MidiOutput& o) : out(o) {}
     // Plays notes of 100 ms; `fault` runs once, 300 ms in.
@@ -99,7 +99,7 @@ struct Player {
         EXPECT_NO_THROW(player.PlayMelody(MelodyText(entries)));
         pump.hook = nullptr;
         EXPECT_TRUE(done);
-        EXPECT_FALSE(state.PlaybackBusy);
+        EXPECT_FALSE(waiter.PlaybackBusy());
     }
 };
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/AppState.h"
+#include "core/RunSignal.h"
 #include "midi/DeviceMenu.h"
 #include "midi/MidiOutput.h"
 #include "midi/ShortMessage.h"
@@ -72,15 +72,16 @@ private:
 };
 
 struct Rig {
-    AppState state;
+    RunSignal run;
     FakeClock clock;
     FakePump pump{clock};
     FaultyMidiSystem sys;
     MidiOutput out{sys};
     DeviceMenu menu{out};
-    Waiter waiter{state, clock, pump, out};
-    MelodyPlayer player{state, waiter};
-    DemoTunePlayer demo{state, waiter};
+    Waiter waiter{run, clock, pump, out};
+    MelodyPlayer player{waiter};
+    int32_t octave = 5;  // the key map's octave
+    DemoTunePlayer demo{waiter, [this] { return octave; }};
 
     Rig() {
         menu.BuildAndOpenDefault();  // device 0, under the mapper's item
@@ -137,7 +138,7 @@ TEST(DeviceFaults, PlaybackRunsToItsEndAndTheNextSwitchWorks) {
         }
         // To its end, in its own time.
         EXPECT_EQ(rig.clock.now - t0, lengthMs * 1'000'000);
-        EXPECT_FALSE(rig.state.PlaybackBusy);
+        EXPECT_FALSE(rig.waiter.PlaybackBusy());
         EXPECT_FALSE(rig.sys.heard.empty());  // it was heard before the fault
 
         // Device 0 is gone; another one opens and plays.
@@ -173,23 +174,23 @@ TEST(DeviceFaults, FailedPortIsClosedCleanly) {
 }
 
 // Entries so long that the time line passes what the clock can count: once
-// Running is cleared they all run through at once, and the time line stops
+// the run signal stops they all run through at once, and the time line stops
 // at the clock's end instead of overflowing.
 TEST(ClearedRunning, EntriesLongerThanTheClockCountsRunThrough) {
     Rig rig;
-    rig.state.FileTempo = 10;
+    rig.player.SetFileTempo(10);
     std::vector<std::string> entries(400, "60(2147483647)");
-    rig.pump.onDispatch = [&] { rig.state.Running = false; };
+    rig.pump.onDispatch = [&] { rig.run.Stop(); };
     rig.player.PlayMelody(MelodyText(entries));
-    EXPECT_FALSE(rig.state.PlaybackBusy);
+    EXPECT_FALSE(rig.waiter.PlaybackBusy());
     EXPECT_TRUE(Sounding(rig.sys.heard).empty());
 }
 
-// With Running set the same time line ends at the clock's end: the notes
+// While the instrument runs the same time line ends at the clock's end: the notes
 // past it take no time, and time never runs backwards.
 TEST(ClearedRunning, TimeLineStopsAtTheEndOfTheClock) {
     Rig rig;
-    rig.state.FileTempo = 10;
+    rig.player.SetFileTempo(10);
     std::vector<int64_t> times;
     rig.pump.onDispatch = [&] { times.push_back(rig.clock.now); };
     rig.player.PlayMelody(MelodyText(std::vector<std::string>(400, "60(2147483647)")));

@@ -17,6 +17,7 @@
 #include "performance/KeyMap.h"
 #include "performance/MouseKeys.h"
 #include "performance/PollingLoop.h"
+#include "performance/Recorder.h"
 #include "tests/fakes/Fakes.h"
 
 namespace velkaro {
@@ -37,7 +38,7 @@ public:
     void FocusNotes() override { focus = Focus::Notes; }
     void LowerPanels(int) override {}
     void RaisePanels(int) override {}
-    int NoteCount() override { return static_cast<int>(entries.size()); }
+    void MakeLastEntryCurrent() override {}
     void AppendEntry(const std::string& e) override { entries.push_back(e); }
     void InvokeDeleteCurrent() override {
         if (!entries.empty()) entries.pop_back();
@@ -48,7 +49,7 @@ public:
 // The instrument's keyboard side over a recording MIDI system with two
 // devices, as the window wires it.
 struct Instrument {
-    AppState state;
+    RunSignal run;
     KeyStateTable keys;
     RecordingMidiSystem sys;
     MidiOutput out{sys};
@@ -56,20 +57,20 @@ struct Instrument {
     FakeKeySource source;
     FakeClock clock;
     Host host;
-    PollingLoop loop{state, keys, out, source, clock, host};
-    MouseKeys mouse{state, keys, out, clock, host};
+    Recorder recorder{host};
+    PollingLoop loop{run, keys, out, source, clock, host, recorder};
+    MouseKeys mouse{keys, out, clock, host, recorder};
     int mouseVk = -1;  // the on-screen key the mouse holds
 
     Instrument() {
         sys.names = {std::string("Synth"), std::string("Port")};
-        BuildKeyMap(keys, state.CurrentOctave);
+        BuildKeyMap(keys, keys.CurrentOctave);
         menu.BuildAndOpenDefault();
         menu.FillDeviceNames();
         loop.Start();
         loop.Pass();
     }
     void Octave(int octave) {  // TrackBar1Change
-        state.CurrentOctave = octave;
         BuildKeyMap(keys, octave);
     }
     void Pass(int ms) {
@@ -151,8 +152,8 @@ std::string RunSequence(Instrument& in, uint32_t seed, int steps) {
             log << "focus " << static_cast<int>(focus) << "; ";
             in.host.focus = focus;
         } else if (what < 75) {
-            in.state.CatchKeysOn = !in.state.CatchKeysOn;
-            log << "catching " << in.state.CatchKeysOn << "; ";
+            in.loop.SetCatchKeysOn(!in.loop.CatchKeysOn());
+            log << "catching " << in.loop.CatchKeysOn() << "; ";
         } else if (what < 80) {
             const size_t item = static_cast<size_t>(pick(static_cast<int>(in.menu.items().size())));
             // Now and then the device will not open.
@@ -172,7 +173,7 @@ std::string RunSequence(Instrument& in, uint32_t seed, int steps) {
                 in.mouse.Down(in.mouseVk);
             }
         } else if (what < 92) {
-            in.state.RecordingOn = !in.state.RecordingOn;
+            in.recorder.SetRecordingOn(!in.recorder.RecordingOn());
         } else if (what < 97 && playing == 0) {
             // A playback or a dialog: the window's messages (the mouse, the
             // octave slider, the device menu) go on, the loop does not run.
@@ -225,7 +226,7 @@ TEST(StuckNotes, KeyOrMouseHeldWhileTheOctaveMoves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Instrument in;
-        in.state.RecordingOn = true;
+        in.recorder.SetRecordingOn(true);
         in.sys.clear();
         if (c.mouse)
             in.mouse.Down(Z);

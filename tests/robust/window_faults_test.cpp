@@ -321,11 +321,11 @@ TEST(WindowClose, WhilePlayingEndsTheApplication) {
         ASSERT_FALSE(watchdog) << "the application did not end";
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(started && returned);
-        EXPECT_FALSE(w.state.Running);
-        EXPECT_FALSE(w.state.PlaybackBusy);
+        EXPECT_FALSE(w.instrument->run().Running());
+        EXPECT_FALSE(w.instrument->waiter().PlaybackBusy());
         EXPECT_FALSE(w.form->isVisible());
         // The device was closed with nothing left sounding on it.
-        EXPECT_FALSE(w.out.hasPort());
+        EXPECT_FALSE(w.instrument->output().hasPort());
         std::set<int> sounding;
         for (const SentWord& s : w.midi.sent) {
             if ((s.word & 0xF0) != kNoteOn) continue;

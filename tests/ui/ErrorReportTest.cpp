@@ -130,7 +130,7 @@ TEST(ErrorReport, TheApplicationObjectCatchesWhatAnEventHandlerThrows) {
     FormFixture f;
     f.make();
     f.ui->N4->trigger();
-    EXPECT_TRUE(f.state.RecordingOn);
+    EXPECT_TRUE(f.instrument->recorder().RecordingOn());
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ struct FilesFixture : FormFixture {
     void Answer(const std::optional<QString>& name) { dialogs.answer = name; }
     const FakeFileDialogs::Asked& LastAsked() const { return dialogs.asked.back(); }
     void SetRecording(bool on) {
-        if (state.RecordingOn != on) ui->N4->trigger();
+        if (instrument->recorder().RecordingOn() != on) ui->N4->trigger();
         ASSERT_EQ(ui->N4->isChecked(), on);
     }
 };
@@ -72,7 +72,7 @@ TEST(FilesWindowMidiExport, InvertsTheRecordSwitchAndAsksTheSaveDialog) {
 
                 f.form->findChild<QAction*>(item)->trigger();
 
-                EXPECT_EQ(f.state.RecordingOn, !recording);
+                EXPECT_EQ(f.instrument->recorder().RecordingOn(), !recording);
                 EXPECT_EQ(f.ui->N4->isChecked(), !recording);
                 ASSERT_EQ(f.dialogs.asked.size(), 1u);
                 const FakeFileDialogs::Asked& a = f.LastAsked();
@@ -137,19 +137,19 @@ TEST(FilesWindowMidiExport, SameListSameSettingsSameBytesAlsoAfterAFailedExport)
 TEST(FilesWindowTempoSlider, SetsTheHintFileTempoAndTheExportedTempo) {
     FilesFixture f;
     EXPECT_EQ(f.ui->TrackBar2->toolTip(), U("Файл будет записан с темпом 120"));
-    EXPECT_EQ(f.state.FileTempo, 120);
+    EXPECT_EQ(f.instrument->player().FileTempo(), 120);
 
     f.ui->TrackBar2->setValue(200);
     EXPECT_EQ(f.ui->TrackBar2->toolTip(), U("Файл будет записан с темпом 200"));
-    EXPECT_EQ(f.state.FileTempo, 200);
+    EXPECT_EQ(f.instrument->player().FileTempo(), 200);
 
     // The keys move it too, one step at a time.
     f.ui->TrackBar2->setFocus();
     QTest::keyClick(f.ui->TrackBar2, Qt::Key_Right);
     EXPECT_EQ(f.ui->TrackBar2->toolTip(), U("Файл будет записан с темпом 201"));
-    EXPECT_EQ(f.state.FileTempo, 201);
+    EXPECT_EQ(f.instrument->player().FileTempo(), 201);
     QTest::keyClick(f.ui->TrackBar2, Qt::Key_Left);
-    EXPECT_EQ(f.state.FileTempo, 200);
+    EXPECT_EQ(f.instrument->player().FileTempo(), 200);
 
     f.SetList({"60(250)", "-1(250)"});
     f.Answer(f.Path("t.mid"));
@@ -270,7 +270,7 @@ TEST(FilesWindowMidiExport, AnEntryThatDoesNotConvertEndsTheExportBeforeAnyFile)
             if (existing) {
                 EXPECT_EQ(ReadAll(f.Path("song.mid")), "old bytes");
             }
-            EXPECT_TRUE(f.state.RecordingOn);  // inverted before the dialog
+            EXPECT_TRUE(f.instrument->recorder().RecordingOn());  // inverted before the dialog
         }
     }
 }
@@ -343,11 +343,11 @@ TEST(FilesWindowTextSave, WritesCrLfLinesAndSwitchesRecordingOffOnly) {
             FilesFixture f;
             f.SetList(c.list);
             f.SetRecording(true);
-            f.state.CurrentEntry = 1;
+            f.instrument->editor().SetCurrentEntry(1);
             f.Answer(f.Path("notes.txt"));
             f.form->findChild<QAction*>(item)->trigger();
 
-            EXPECT_FALSE(f.state.RecordingOn);
+            EXPECT_FALSE(f.instrument->recorder().RecordingOn());
             EXPECT_TRUE(f.ui->N4->isChecked());  // the check mark is left as it was
             ASSERT_EQ(f.dialogs.asked.size(), 1u);
             const FakeFileDialogs::Asked& a = f.LastAsked();
@@ -358,7 +358,7 @@ TEST(FilesWindowTextSave, WritesCrLfLinesAndSwitchesRecordingOffOnly) {
             EXPECT_EQ(a.request.fileName, ".txt");
             EXPECT_EQ(ReadAll(f.Path("notes.txt")), c.bytes);
             EXPECT_EQ(f.List(), c.list);
-            EXPECT_EQ(f.state.CurrentEntry, 1);
+            EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
             EXPECT_TRUE(f.prompts.shown.empty());
         }
 }
@@ -397,17 +397,17 @@ TEST(FilesWindowTextLoad, ReplacesTheListByTheLinesOfTheFile) {
             FilesFixture f;
             f.SetList({"1(1)", "2(2)", "3(3)", "4(4)", "5(5)", "6(6)"});
             f.ui->rmbNotes->setCurrentRow(3);
-            f.state.CurrentEntry = 5;
+            f.instrument->editor().SetCurrentEntry(5);
             f.SetRecording(true);
             WriteAll(f.Path("notes.txt"), c.bytes);
             f.Answer(f.Path("notes.txt"));
             f.form->findChild<QAction*>(item)->trigger();
 
             EXPECT_EQ(f.List(), c.list);
-            EXPECT_EQ(f.state.CurrentEntry, 5);
+            EXPECT_EQ(f.instrument->editor().CurrentEntry(), 5);
             EXPECT_EQ(f.form->notes().Selected(), -1);
             EXPECT_TRUE(f.ui->rmbNotes->selectedItems().isEmpty());
-            EXPECT_FALSE(f.state.RecordingOn);
+            EXPECT_FALSE(f.instrument->recorder().RecordingOn());
             EXPECT_TRUE(f.ui->N4->isChecked());
             ASSERT_EQ(f.dialogs.asked.size(), 1u);
             const FakeFileDialogs::Asked& a = f.LastAsked();
@@ -498,7 +498,7 @@ TEST(FilesWindowTextLoad, AFileThatCannotBeOpenedIsReportedAndKeepsTheList) {
         EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
         EXPECT_EQ(f.List(), (std::vector<std::string>{"60(250)", "62(250)"}));
         EXPECT_EQ(f.form->notes().Selected(), 1);
-        EXPECT_FALSE(f.state.RecordingOn);
+        EXPECT_FALSE(f.instrument->recorder().RecordingOn());
         EXPECT_EQ(Entries(f.dir.path()), QStringList{"folder"});
     }
 }
@@ -541,24 +541,24 @@ TEST(FilesWindowTextSave, AWriteThatFailsKeepsTheOldFile) {
     EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
     EXPECT_EQ(ReadAll(f.Path("notes.txt")), "64(250)\r\n");
     EXPECT_EQ(Entries(f.dir.path()), QStringList{"notes.txt"});  // no partial file left
-    EXPECT_FALSE(f.state.RecordingOn);
+    EXPECT_FALSE(f.instrument->recorder().RecordingOn());
 }
 
 TEST(FilesWindowTextFiles, CancelChangesNothingButRecording) {
     FilesFixture f;
     f.SetList({"60(250)", "62(250)"});
     f.ui->rmbNotes->setCurrentRow(1);
-    f.state.CurrentEntry = 1;
+    f.instrument->editor().SetCurrentEntry(1);
     f.Answer(std::nullopt);
     for (QAction* item : {f.ui->txt1, f.ui->txt3, f.ui->txt2, f.ui->txt4}) {
         SCOPED_TRACE(item->objectName().toStdString());
         f.SetRecording(true);
         item->trigger();
-        EXPECT_FALSE(f.state.RecordingOn);
+        EXPECT_FALSE(f.instrument->recorder().RecordingOn());
         EXPECT_TRUE(f.ui->N4->isChecked());
         EXPECT_EQ(f.List(), (std::vector<std::string>{"60(250)", "62(250)"}));
         EXPECT_EQ(f.form->notes().Selected(), 1);
-        EXPECT_EQ(f.state.CurrentEntry, 1);
+        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
         EXPECT_TRUE(Entries(f.dir.path()).isEmpty());
     }
     EXPECT_TRUE(f.prompts.shown.empty());
@@ -586,7 +586,7 @@ TEST(FilesWindowKeys, F10SavesF11LoadsF9Exports) {
     EXPECT_EQ(f.dialogs.asked.size(), 3u);
     EXPECT_EQ(f.LastAsked().request.fileName, f.Path("melody.mid"));
     EXPECT_EQ(ToHex(Bytes(ReadAll(f.Path("melody.mid")))), ExampleFile("07 A1 20", "00"));
-    EXPECT_TRUE(f.state.RecordingOn);  // the export inverted it
+    EXPECT_TRUE(f.instrument->recorder().RecordingOn());  // the export inverted it
     EXPECT_TRUE(f.prompts.shown.empty());
 }
 

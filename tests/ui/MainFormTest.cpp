@@ -32,10 +32,10 @@ TEST(MainFormStartUp, SendsOnlyTheChannelVolumeAndNoProgramChange) {
     f.make();
     EXPECT_EQ(f.midi.words(), std::vector<uint32_t>{0x7F07B0u});
     EXPECT_EQ(f.midi.log, std::vector<std::string>{"open 0"});
-    EXPECT_TRUE(f.out.MidiOutReady);
+    EXPECT_TRUE(f.instrument->output().MidiOutReady);
     // The key map is built for the initial octave.
-    EXPECT_EQ(f.keys.KeyNote[kVkZ], 60);
-    EXPECT_EQ(f.keys.KeyNote[81], 48);
+    EXPECT_EQ(f.instrument->keys().KeyNote[kVkZ], 60);
+    EXPECT_EQ(f.instrument->keys().KeyNote[81], 48);
 }
 
 TEST(MainFormStartUp, DeviceMenuListsTheMapperAndEveryDeviceWithTheMapperChecked) {
@@ -70,11 +70,11 @@ TEST(MainFormStartUp, WithoutAnyDeviceWarnsAndClosesAtTheFirstActivation) {
     EXPECT_EQ(f.prompts.shown[0].title, U(kDeviceWarningCaption));
     EXPECT_EQ(f.prompts.shown[0].text, U(kDeviceBusyText));
     EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Warning);
-    EXPECT_TRUE(f.state.Running);  // the window is still made and shown
+    EXPECT_TRUE(f.instrument->run().Running());  // the window is still made and shown
 
     f.form->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.form->isVisible(); }, 10000));
-    EXPECT_FALSE(f.state.Running);
+    EXPECT_FALSE(f.instrument->run().Running());
     EXPECT_FALSE(f.instrument->driver().active());
     EXPECT_TRUE(f.midi.log.empty());  // nothing opened, nothing closed
     EXPECT_TRUE(f.midi.sent.empty());
@@ -103,7 +103,7 @@ TEST(MainFormDeviceSwitch, SuccessMovesTheCheckMarkAndResendsTheProgram) {
     EXPECT_EQ(f.midi.log, (std::vector<std::string>{"close 0", "open 1"}));
     EXPECT_EQ(f.midi.sent, (std::vector<SentWord>{{1, 0x19C0u}}));
     EXPECT_EQ(f.checks(), (std::vector<bool>{false, false, true}));
-    EXPECT_TRUE(f.out.MidiOutReady);
+    EXPECT_TRUE(f.instrument->output().MidiOutReady);
 
     f.ui->DeviceItems[0]->trigger();  // the mapper
     EXPECT_EQ(f.midi.log, (std::vector<std::string>{"close 0", "open 1", "close 1", "open -1"}));
@@ -121,7 +121,7 @@ TEST(MainFormDeviceSwitch, FailureWarnsAndKeepsTheOldCheckMark) {
     EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Warning);
     EXPECT_EQ(f.midi.log, std::vector<std::string>{"close 0"});
     EXPECT_EQ(f.checks(), (std::vector<bool>{true, false, false}));
-    EXPECT_FALSE(f.out.MidiOutReady);
+    EXPECT_FALSE(f.instrument->output().MidiOutReady);
 
     // A working item afterwards opens without a close attempt.
     f.ui->DeviceItems[1]->trigger();
@@ -162,7 +162,7 @@ TEST(MainFormLoop, WhileRecordingAReleasedKeyIsAppendedAndSelected) {
 
     // Ctrl+A: the record switch.
     QTest::keyClick(f.form.get(), Qt::Key_A, Qt::ControlModifier);
-    ASSERT_TRUE(f.state.RecordingOn);
+    ASSERT_TRUE(f.instrument->recorder().RecordingOn());
     EXPECT_TRUE(f.ui->N4->isChecked());
 
     f.ui->rmbNotes->setFocus();  // a handled key moves the focus to the octave slider
@@ -179,7 +179,7 @@ TEST(MainFormLoop, WhileRecordingAReleasedKeyIsAppendedAndSelected) {
 
     // The record switch again: off, check mark cleared, nothing appended.
     f.ui->N4->trigger();
-    EXPECT_FALSE(f.state.RecordingOn);
+    EXPECT_FALSE(f.instrument->recorder().RecordingOn());
     EXPECT_FALSE(f.ui->N4->isChecked());
     f.source.Press(kVkZ);
     f.pass();
@@ -215,11 +215,11 @@ TEST(MainFormLoop, OctaveSliderRebuildsTheKeyMapAndItsHint) {
     FormFixture f;
     f.make();
     f.ui->TrackBar1->setValue(7);
-    EXPECT_EQ(f.state.CurrentOctave, 7);
+    EXPECT_EQ(f.instrument->keys().CurrentOctave, 7);
     EXPECT_EQ(f.ui->TrackBar1->toolTip(), U("Октава 7"));
-    EXPECT_EQ(f.keys.KeyNote[kVkZ], 84);
+    EXPECT_EQ(f.instrument->keys().KeyNote[kVkZ], 84);
     f.ui->TrackBar1->setValue(1);
-    EXPECT_EQ(f.keys.KeyNote[81], 0);
+    EXPECT_EQ(f.instrument->keys().KeyNote[81], 0);
     EXPECT_EQ(f.ui->TrackBar1->toolTip(), U("Октава 1"));
 }
 
@@ -255,7 +255,7 @@ TEST_P(MainFormWayOut, ClearsRunningClosesTheDeviceAndTheWindow) {
             f.ui->N20->trigger();
             break;
     }
-    EXPECT_FALSE(f.state.Running);
+    EXPECT_FALSE(f.instrument->run().Running());
     EXPECT_FALSE(f.form->isVisible());
     EXPECT_EQ(f.midi.log, std::vector<std::string>{"close 0"});
     EXPECT_EQ(f.midi.sent, (std::vector<SentWord>{{0, 0x3C90u}}));
@@ -352,7 +352,7 @@ TEST(MainFormShortcuts, MenuKeysWinOverTheEditBoxes) {
     ASSERT_TRUE(f.showActive());
     f.ui->nte->setFocus();
     QTest::keyClick(f.ui->nte, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(f.state.RecordingOn);
+    EXPECT_TRUE(f.instrument->recorder().RecordingOn());
     EXPECT_TRUE(f.ui->nte->selectedText().isEmpty());  // the edit box did not take it
 }
 

@@ -60,7 +60,7 @@ struct MouseFixture : FormFixture {
 
     void recordOn() {
         ui->N4->trigger();
-        ASSERT_TRUE(state.RecordingOn);
+        ASSERT_TRUE(instrument->recorder().RecordingOn());
     }
     QStringList entries() const {
         QStringList e;
@@ -136,7 +136,7 @@ TEST(MouseKeys, AnyButtonPlaysTheKeyAndTheLoopSilencesItAfterTheRelease) {
         f.press(key, row.button);
         EXPECT_EQ(f.midi.words(), std::vector<uint32_t>{NoteOn(row.note)});
         EXPECT_FALSE(key->isRaised());
-        EXPECT_TRUE(f.keys.KeyMouseHeld[row.vk]);
+        EXPECT_TRUE(f.instrument->keys().KeyMouseHeld[row.vk]);
         // While the button is down the loop leaves the key alone.
         f.pass();
         f.pass();
@@ -146,7 +146,7 @@ TEST(MouseKeys, AnyButtonPlaysTheKeyAndTheLoopSilencesItAfterTheRelease) {
         f.clock.AdvanceMs(250);
         f.release(key, row.button);
         EXPECT_TRUE(key->isRaised());
-        EXPECT_FALSE(f.keys.KeyMouseHeld[row.vk]);
+        EXPECT_FALSE(f.instrument->keys().KeyMouseHeld[row.vk]);
         // The release itself sends no note-off...
         EXPECT_EQ(f.midi.words(), std::vector<uint32_t>{NoteOn(row.note)});
         EXPECT_EQ(f.entries(), QStringList{QStringLiteral("%1(250)").arg(row.note)});
@@ -196,7 +196,7 @@ TEST(MouseKeys, AQuickSecondClickPlaysAgainLikeTheFirst) {
     EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{NoteOn(60), NoteOn(60)}));
     EXPECT_EQ(f.entries(), (QStringList{QStringLiteral("60(0)"), QStringLiteral("60(0)")}));
     EXPECT_TRUE(f.panel(8)->isRaised());
-    EXPECT_FALSE(f.keys.KeyMouseHeld[kVkZ]);
+    EXPECT_FALSE(f.instrument->keys().KeyMouseHeld[kVkZ]);
     f.pass();
     EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{NoteOn(60), NoteOn(60), NoteOff(60)}));
 }
@@ -213,7 +213,7 @@ TEST(MouseKeys, WithRecordingOffTheReleaseSelectsTheLastEntryAndAddsNone) {
         SCOPED_TRACE(::testing::Message() << row.entries << " entries, selected " << row.selectedFrom);
         MouseFixture f;
         ASSERT_TRUE(f.ok);
-        ASSERT_FALSE(f.state.RecordingOn);
+        ASSERT_FALSE(f.instrument->recorder().RecordingOn());
         for (int i = 0; i < row.entries; ++i)
             f.ui->rmbNotes->addItem(QStringLiteral("%1(100)").arg(60 + i));
         f.ui->rmbNotes->setCurrentRow(row.selectedFrom);
@@ -265,14 +265,14 @@ TEST(MouseKeys, ReleaseWithThePointerOffTheKeyStillEndsThatKey) {
         QTest::mouseRelease(f.window(), Qt::LeftButton, {}, point);
 
         EXPECT_TRUE(pressed->isRaised());
-        EXPECT_FALSE(f.keys.KeyMouseHeld[kVkZ]);
+        EXPECT_FALSE(f.instrument->keys().KeyMouseHeld[kVkZ]);
         EXPECT_EQ(f.entries(), QStringList{QStringLiteral("60(200)")});
         // Nothing reached the key under the pointer.
         EXPECT_TRUE(other->isRaised());
-        EXPECT_FALSE(f.keys.KeyMouseHeld[88]);
+        EXPECT_FALSE(f.instrument->keys().KeyMouseHeld[88]);
         f.pass();
         EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{NoteOn(60), NoteOff(60)}));
-        EXPECT_FALSE(f.out.AnySounding());
+        EXPECT_FALSE(f.instrument->output().AnySounding());
     }
 }
 
@@ -334,7 +334,7 @@ TEST(MouseKeys, MouseAndPcKeyOnOneKeyEachRecordTheirOwnHeldTime) {
             const std::vector<uint32_t> ons(i == 0 ? 1 : 2, NoteOn(60));
             if (i < 3) {
                 EXPECT_EQ(f.midi.words(), ons);
-                EXPECT_TRUE(f.out.IsSounding(60));
+                EXPECT_TRUE(f.instrument->output().IsSounding(60));
             }
         }
         EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{NoteOn(60), NoteOn(60), NoteOff(60)}));
@@ -370,14 +370,14 @@ TEST(MouseKeys, OctaveChangeWhileHeldEndsThePressedNoteAndTheReleaseRecordsTheNe
         f.clock.AdvanceMs(100);
 
         f.ui->TrackBar1->setValue(row.octave);
-        ASSERT_EQ(f.keys.KeyNote[kVkZ], row.newNote);
-        EXPECT_FALSE(f.keys.KeyMouseHeld[kVkZ]);
+        ASSERT_EQ(f.instrument->keys().KeyNote[kVkZ], row.newNote);
+        EXPECT_FALSE(f.instrument->keys().KeyMouseHeld[kVkZ]);
         EXPECT_FALSE(z->isRaised());  // until the loop's next pass
         f.pass();
         EXPECT_TRUE(z->isRaised());
         const std::vector<uint32_t> expected{NoteOn(60), NoteOff(60)};
         EXPECT_EQ(f.midi.words(), expected);
-        EXPECT_FALSE(f.out.AnySounding());
+        EXPECT_FALSE(f.instrument->output().AnySounding());
 
         f.clock.AdvanceMs(300);
         f.release(z);
@@ -554,7 +554,7 @@ TEST(Instruments, ChoosingWithTheArrowKeysSendsTheProgramAndMovesTheFocus) {
         EXPECT_EQ(f.ui->Instruments->text(), f.ui->Instruments->itemText(row.to));
         EXPECT_EQ(f.midi.words(), std::vector<uint32_t>{ProgramChange(row.to)});
         EXPECT_TRUE(f.ui->TrackBar1->hasFocus());
-        EXPECT_EQ(f.state.CurrentOctave, 5);  // the key went to the list, not the slider
+        EXPECT_EQ(f.instrument->keys().CurrentOctave, 5);  // the key went to the list, not the slider
     }
 }
 

@@ -184,18 +184,18 @@ TEST(NoteListClick, ShowsTheEntryMakesItCurrentAndPlaysIt) {
         ListFixture f(row.entries);
         ASSERT_TRUE(f.shown);
         f.ui->TrackBar2->setValue(row.tempo);
-        ASSERT_EQ(f.state.FileTempo, row.tempo);
+        ASSERT_EQ(f.instrument->player().FileTempo(), row.tempo);
         WaitTimeline& time = f.time;
         time.reset();
         f.clickEntry(row.row);
         EXPECT_TRUE(f.prompts.shown.empty());
-        EXPECT_EQ(f.state.CurrentEntry, row.row);
+        EXPECT_EQ(f.instrument->editor().CurrentEntry(), row.row);
         EXPECT_EQ(f.selectedRow(), row.row);
         EXPECT_EQ(f.ui->nte->text(), U(row.nte));
         EXPECT_EQ(f.ui->lng->text(), U(row.lng));
         EXPECT_EQ(time.events(), row.played);
         EXPECT_EQ(time.elapsedMs(), row.lastsMs);
-        EXPECT_FALSE(f.state.PlaybackBusy);
+        EXPECT_FALSE(f.instrument->waiter().PlaybackBusy());
         EXPECT_EQ(f.entries(), row.entries);  // nothing changed in the list
     }
 }
@@ -206,7 +206,7 @@ TEST(NoteListClick, DoubleClickOnAnEntryPlaysIt) {
     WaitTimeline& time = f.time;
     time.reset();
     f.doubleClickAt(f.list()->visualItemRect(f.list()->item(1)).center());
-    EXPECT_EQ(f.state.CurrentEntry, 1);
+    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
     EXPECT_EQ(f.ui->nte->text(), U("62"));
     EXPECT_EQ(f.ui->lng->text(), U("100"));
     // Each play is the whole entry, one after the other.
@@ -227,7 +227,7 @@ TEST(NoteListClick, DoubleClickOnAnEmptyListReportsIndexMinusOne) {
     EXPECT_EQ(f.prompts.shown[0].text, U("List index out of bounds (-1)"));
     EXPECT_EQ(f.prompts.shown[0].title, U("Velkaro"));
     EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
-    EXPECT_EQ(f.state.CurrentEntry, -1);
+    EXPECT_EQ(f.instrument->editor().CurrentEntry(), -1);
     EXPECT_EQ(f.ui->nte->text(), U("-1"));
     EXPECT_EQ(f.ui->lng->text(), U("100"));
     EXPECT_TRUE(f.midi.sent.empty());
@@ -257,7 +257,7 @@ TEST(NoteListClick, AnEntryThatDoesNotParseIsReportedAndNothingPlays) {
         EXPECT_EQ(f.prompts.shown[0].text, U(row.message));
         EXPECT_EQ(f.prompts.shown[0].title, U("Velkaro"));
         EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
-        EXPECT_EQ(f.state.CurrentEntry, 1);  // set before the failing step
+        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);  // set before the failing step
         EXPECT_EQ(f.ui->nte->text(), U("7"));
         EXPECT_EQ(f.ui->lng->text(), U("8"));
         EXPECT_TRUE(f.midi.sent.empty());
@@ -289,7 +289,7 @@ TEST(NoteListKeys, MovingTheSelectionIsAClickOnTheEntry) {
         time.reset();
         f.key(move.key);
         EXPECT_EQ(f.selectedRow(), move.row);
-        EXPECT_EQ(f.state.CurrentEntry, move.row);
+        EXPECT_EQ(f.instrument->editor().CurrentEntry(), move.row);
         EXPECT_EQ(f.ui->nte->text(), U(notes[move.row]));
         EXPECT_EQ(f.ui->lng->text(), U(lengths[move.row]));
         const int p = pitches[move.row];
@@ -316,13 +316,13 @@ TEST(NoteListEditing, ApplyAndInsertAtStartAppendTheEditBoxEntry) {
         SCOPED_TRACE(command);
         ListFixture f;
         ASSERT_TRUE(f.shown);
-        ASSERT_EQ(f.state.CurrentEntry, 0);
+        ASSERT_EQ(f.instrument->editor().CurrentEntry(), 0);
         if (std::string(command) == "Apply")
             QTest::mouseClick(f.ui->Button1, Qt::LeftButton);
         else
             f.ui->N12->trigger();
         EXPECT_EQ(f.entries(), Entries{"-1(100)"});
-        EXPECT_EQ(f.state.CurrentEntry, 0);
+        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 0);
     }
 }
 
@@ -348,7 +348,7 @@ TEST(NoteListEditing, ApplyTakesTheEditBoxesWithTheirDefaultsAndNoRangeCheck) {
         QTest::mouseClick(f.ui->Button1, Qt::LeftButton);
         EXPECT_TRUE(f.prompts.shown.empty());
         EXPECT_EQ(f.entries(), (Entries{"60(250)", row.entry, "64(250)"}));
-        EXPECT_EQ(f.state.CurrentEntry, 1);
+        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
         EXPECT_TRUE(f.midi.sent.empty());  // Apply plays nothing
     }
 }
@@ -362,7 +362,7 @@ TEST(NoteListEditing, InsertPutsTheEntryBeforeTheCurrentOneWithTheInsKey) {
     f.focusList();
     f.key(Qt::Key_Insert);
     EXPECT_EQ(f.entries(), (Entries{"60(250)", "70(40)", "62(250)"}));
-    EXPECT_EQ(f.state.CurrentEntry, 1);
+    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
     f.key(Qt::Key_Insert);
     EXPECT_EQ(f.entries(), (Entries{"60(250)", "70(40)", "70(40)", "62(250)"}));
 }
@@ -376,7 +376,7 @@ TEST(NoteListEditing, DeleteRemovesTheSelectedAndReselectsFromCurrentEntry) {
     f.key(Qt::Key_Delete);
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)", "63(1)"}));
     EXPECT_EQ(f.selectedRow(), 1);
-    EXPECT_EQ(f.state.CurrentEntry, 1);
+    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
     EXPECT_TRUE(f.midi.sent.empty());  // the new selection is not a click
     EXPECT_EQ(f.ui->nte->text(), U("62"));
 
@@ -384,7 +384,7 @@ TEST(NoteListEditing, DeleteRemovesTheSelectedAndReselectsFromCurrentEntry) {
     f.key(Qt::Key_Delete);  // the first entry: nothing stays selected
     EXPECT_EQ(f.entries(), (Entries{"63(1)"}));
     EXPECT_EQ(f.selectedRow(), -1);
-    EXPECT_EQ(f.state.CurrentEntry, -1);
+    EXPECT_EQ(f.instrument->editor().CurrentEntry(), -1);
 
     // Apply and Insert now append.
     f.ui->nte->setText(QStringLiteral("70"));
@@ -396,11 +396,11 @@ TEST(NoteListEditing, DeleteRemovesTheSelectedAndReselectsFromCurrentEntry) {
 TEST(NoteListEditing, DeleteWithoutASelectionRemovesNothingAndSelectsBeforeCurrentEntry) {
     ListFixture f({"60(1)", "61(1)", "62(1)"});
     ASSERT_TRUE(f.shown);
-    f.state.CurrentEntry = 2;
+    f.instrument->editor().SetCurrentEntry(2);
     f.ui->N11->trigger();
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)", "62(1)"}));
     EXPECT_EQ(f.selectedRow(), 1);
-    EXPECT_EQ(f.state.CurrentEntry, 1);
+    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
 }
 
 TEST(NoteListEditing, AfterClearApplyAndInsertFailUntilDeleteOnTheEmptyList) {
@@ -410,7 +410,7 @@ TEST(NoteListEditing, AfterClearApplyAndInsertFailUntilDeleteOnTheEmptyList) {
     f.ui->N10->trigger();  // answered yes
     f.prompts.shown.clear();
     ASSERT_TRUE(f.entries().empty());
-    EXPECT_EQ(f.state.CurrentEntry, 5);
+    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 5);
 
     QTest::mouseClick(f.ui->Button1, Qt::LeftButton);
     f.ui->N12->trigger();
@@ -423,7 +423,7 @@ TEST(NoteListEditing, AfterClearApplyAndInsertFailUntilDeleteOnTheEmptyList) {
     EXPECT_TRUE(f.entries().empty());
 
     f.ui->N11->trigger();
-    EXPECT_EQ(f.state.CurrentEntry, -1);
+    EXPECT_EQ(f.instrument->editor().CurrentEntry(), -1);
     QTest::mouseClick(f.ui->Button1, Qt::LeftButton);
     EXPECT_EQ(f.entries(), Entries{"65(1)"});  // the edit boxes show the entry clicked
     EXPECT_EQ(f.prompts.shown.size(), 2u);
@@ -432,13 +432,13 @@ TEST(NoteListEditing, AfterClearApplyAndInsertFailUntilDeleteOnTheEmptyList) {
 TEST(NoteListEditing, ApplyBeyondTheEndFailsAndKeepsTheList) {
     ListFixture f({"60(1)", "61(1)"});
     ASSERT_TRUE(f.shown);
-    f.state.CurrentEntry = 3;
+    f.instrument->editor().SetCurrentEntry(3);
     f.ui->Button1->click();
     ASSERT_EQ(f.prompts.shown.size(), 1u);
     EXPECT_EQ(f.prompts.shown[0].text, U("Unable to insert a line."));
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)"}));
     // At the count itself Apply appends.
-    f.state.CurrentEntry = 2;
+    f.instrument->editor().SetCurrentEntry(2);
     f.ui->Button1->click();
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)", "-1(100)"}));
     EXPECT_EQ(f.prompts.shown.size(), 1u);
@@ -480,7 +480,7 @@ TEST(NoteListClear, AsksAndClearsOnlyOnYes) {
                 EXPECT_TRUE(f.entries().empty());
             else
                 EXPECT_EQ(f.entries(), (Entries{"60(250)", "-1(100)", "62(5)"}));
-            EXPECT_EQ(f.state.CurrentEntry, 1);
+            EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
         }
     }
 }
@@ -510,14 +510,14 @@ TEST(NoteListRests, CtrlFKeysInTheListInsertARestAfterTheSelectionAndSelectIt) {
         ASSERT_TRUE(f.shown);
         f.clickEntry(0);
         f.clickEntry(1);
-        f.state.CurrentEntry = 0;  // a rest leaves it alone
+        f.instrument->editor().SetCurrentEntry(0);  // a rest leaves it alone
         f.focusList();
         f.midi.clear();
         f.ui->nte->setText(QStringLiteral("9"));
         f.key(Qt::ControlModifier | row.fkey);
         EXPECT_EQ(f.entries(), (Entries{"60(250)", "62(250)", row.entry, "64(250)"}));
         EXPECT_EQ(f.selectedRow(), 2);
-        EXPECT_EQ(f.state.CurrentEntry, 0);
+        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 0);
         EXPECT_TRUE(f.midi.sent.empty());               // nothing plays
         EXPECT_EQ(f.ui->nte->text(), U("9"));         // and nothing is shown
         QAction* item = f.form->findChild<QAction*>(row.item);
@@ -566,14 +566,14 @@ TEST(NoteListEqualize, GivesEveryEntryTheDurationOfLng) {
         ListFixture f(row.before);
         ASSERT_TRUE(f.shown);
         if (!row.before.empty()) f.list()->setCurrentRow(0);
-        f.state.CurrentEntry = 7;
+        f.instrument->editor().SetCurrentEntry(7);
         f.ui->lng->setText(U(row.lng));
         f.midi.clear();
         f.ui->N34->trigger();
         EXPECT_TRUE(f.prompts.shown.empty());
         EXPECT_EQ(f.entries(), row.after);
         EXPECT_EQ(f.selectedRow(), -1);
-        EXPECT_EQ(f.state.CurrentEntry, 7);
+        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 7);
         EXPECT_TRUE(f.midi.sent.empty());
     }
 }
@@ -612,8 +612,8 @@ TEST(NoteListPlay, F5PlaysTheWholeListWhereverTheFocusIs) {
                                                      {1000, On(65)},
                                                      {1050, Off(65)}}));
         EXPECT_EQ(time.elapsedMs(), 1050);
-        EXPECT_FALSE(f.state.PlaybackBusy);
-        EXPECT_EQ(f.state.CurrentEntry, 0);  // playing moves nothing
+        EXPECT_FALSE(f.instrument->waiter().PlaybackBusy());
+        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 0);  // playing moves nothing
         EXPECT_EQ(f.selectedRow(), -1);
     }
 }
@@ -631,13 +631,14 @@ TEST(NoteListPlay, AtTempo240EverythingTakesHalfAsLong) {
 TEST(NoteListPlay, F5IsIgnoredWhileAPlaybackIsBusy) {
     ListFixture f({"60(100)", "62(100)"});
     ASSERT_TRUE(f.shown);
-    f.state.PlaybackBusy = true;
+    {
+    Waiter::Playing busy(f.instrument->waiter());  // as while a playback runs
     f.focusList();
     f.key(Qt::Key_F5);
     f.ui->TrackBar1->setFocus();
     f.key(Qt::Key_F5);
     EXPECT_TRUE(f.midi.sent.empty());
-    f.state.PlaybackBusy = false;
+    }
 
     // F5 pressed in the middle of a playback adds nothing to it.
     WaitTimeline& time = f.time;
@@ -661,7 +662,7 @@ TEST(NoteListPlay, AClickDuringThePlaybackPlaysThatEntryInsideIt) {
                                                  {1000, Off(60)},
                                                  {1000, On(62)},
                                                  {1250, Off(62)}}));
-    EXPECT_EQ(f.state.CurrentEntry, 1);
+    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
     EXPECT_EQ(f.ui->nte->text(), U("62"));
 }
 
@@ -692,7 +693,7 @@ TEST(NoteListPlay, AnEntryThatDoesNotParseEndsThePlaybackAfterTheOnesBeforeIt) {
     EXPECT_EQ(f.prompts.shown[0].title, U("Velkaro"));
     EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
     EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {250, Off(60)}}));
-    EXPECT_FALSE(f.state.PlaybackBusy);
+    EXPECT_FALSE(f.instrument->waiter().PlaybackBusy());
 }
 
 TEST(NoteListPlay, AnEmptyListPlaysNothing) {
@@ -710,7 +711,7 @@ TEST(NoteListPlay, RecordedNotesAndRestsPlayBackWithTheirLengths) {
     ListFixture f;
     ASSERT_TRUE(f.shown);
     f.ui->N4->trigger();
-    ASSERT_TRUE(f.state.RecordingOn);
+    ASSERT_TRUE(f.instrument->recorder().RecordingOn());
     struct Held {
         int vk;
         int64_t ms;
@@ -726,7 +727,7 @@ TEST(NoteListPlay, RecordedNotesAndRestsPlayBackWithTheirLengths) {
     // Appending selects the new entry without playing it again.
     EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{On(60), Off(60), On(62), Off(62)}));
     EXPECT_EQ(f.selectedRow(), 2);
-    EXPECT_EQ(f.state.CurrentEntry, 0);
+    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 0);
     f.midi.clear();
     WaitTimeline& time = f.time;
     time.reset();
@@ -770,7 +771,7 @@ TEST(NoteListBox, RecordedEntriesScrollIntoViewAndTheScrollBarFollowsTheCount) {
     EXPECT_EQ(f.list()->itemAt(QPoint(5, 13 * 2 + 1)), f.list()->item(7));
     EXPECT_EQ(f.list()->visualItemRect(f.list()->item(5)).top(), 0);
     // Deleting entries shrinks the range.
-    f.state.CurrentEntry = 42;
+    f.instrument->editor().SetCurrentEntry(42);
     f.list()->setCurrentRow(42);
     for (int i = 0; i < 10; ++i) f.ui->N11->trigger();
     QCoreApplication::processEvents();
@@ -804,7 +805,7 @@ TEST(NoteListBox, KeysMoveByRowPageAndToTheEndsAndKeepTheEntryInView) {
         f.key(step.key);
         QCoreApplication::processEvents();
         EXPECT_EQ(f.selectedRow(), step.row);
-        EXPECT_EQ(f.state.CurrentEntry, step.row);
+        EXPECT_EQ(f.instrument->editor().CurrentEntry(), step.row);
         EXPECT_EQ(f.ui->nte->text(), QString::number(step.row));
         EXPECT_TRUE(RowFullyShown(f.list(), step.row));
     }
@@ -843,9 +844,9 @@ TEST(NoteListPlay, ClosingTheWindowRunsTheRestOfThePlaybackThroughAtOnce) {
     time.reset();
     time.at(200, [&] { f.form->close(); });
     f.dispatch([&] { f.ui->N9->trigger(); });
-    EXPECT_FALSE(f.state.Running);
+    EXPECT_FALSE(f.instrument->run().Running());
     EXPECT_EQ(time.elapsedMs(), 200);
-    EXPECT_FALSE(f.state.PlaybackBusy);
+    EXPECT_FALSE(f.instrument->waiter().PlaybackBusy());
     // Only note 60 reached the device; what came after the close went nowhere.
     const std::vector<Timed> played = time.events();
     ASSERT_FALSE(played.empty());
@@ -864,13 +865,13 @@ TEST(NoteListEditing, DeleteKeyFromTheKeyboardLoopEndsInTheDeleteCommand) {
     f.midi.clear();
     f.source.Press(kVkDelete);
     f.pass();
-    EXPECT_EQ(f.state.CurrentEntry, 4);
+    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 4);
     EXPECT_TRUE(f.list()->hasFocus());
     f.source.Release(kVkDelete);
     f.pass();
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "62(1)", "63(1)", "64(1)"}));
     EXPECT_EQ(f.selectedRow(), 3);
-    EXPECT_EQ(f.state.CurrentEntry, 3);
+    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 3);
     EXPECT_TRUE(f.ui->TrackBar1->hasFocus());
     EXPECT_TRUE(f.midi.sent.empty());
 }

@@ -90,7 +90,7 @@ protected:
         ASSERT_NE(source_, nullptr) << "no XInput 2.1 on the display";
         form_ = std::make_unique<TForm1>();  // Qt's own dialogs and message boxes
         host_ = std::make_unique<FormLoopHost>(*form_);
-        instrument_ = std::make_unique<Instrument>(state_, keys_, out_, clock_, *source_, *host_,
+        instrument_ = std::make_unique<Instrument>(midi_, clock_, *source_, *host_,
                                                    form_->notes());
         StartInstrument(*form_, *instrument_, nullptr);
         ui_ = std::make_unique<FormControls>(*form_);
@@ -111,9 +111,6 @@ protected:
     }
 
     RecordingMidiSystem midi_;
-    MidiOutput out_{midi_};
-    AppState state_;
-    KeyStateTable keys_;
     SteadyClock clock_;
     std::unique_ptr<X11KeySource> source_;
     std::unique_ptr<TForm1> form_;
@@ -139,7 +136,7 @@ TEST_F(OwnDialogKeys, NameTypedIntoTheSaveDialogAndEscStayThere) {
     RunEventLoopFor(500);
     EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(typed.contains(QStringLiteral("qwerty"))) << typed.toStdString();
-    EXPECT_TRUE(state_.Running);
+    EXPECT_TRUE(instrument_->run().Running());
     EXPECT_FALSE(AnyNoteOn(midi_));
     EXPECT_EQ(form_->notes().Count(), 0);
 }
@@ -152,7 +149,7 @@ TEST_F(OwnDialogKeys, KeysAndEscTypedIntoAnOpenMenuStayThere) {
     typist_.Tap(XK_Escape);  // closes the menu
     ASSERT_TRUE(SpinUntil([] { return QApplication::activePopupWidget() == nullptr; }));
     RunEventLoopFor(300);
-    EXPECT_TRUE(state_.Running);
+    EXPECT_TRUE(instrument_->run().Running());
     EXPECT_FALSE(AnyNoteOn(midi_));
     EXPECT_EQ(form_->notes().Count(), 0);
     // The keyboard plays again at once.
@@ -165,7 +162,7 @@ TEST_F(OwnDialogKeys, EscInAnotherClientsWindowStillEndsTheProgram) {
     typist_.FocusOwnWindow();
     RunEventLoopFor(100);
     typist_.Tap(XK_Escape);
-    EXPECT_TRUE(SpinUntil([&] { return !state_.Running; }));
+    EXPECT_TRUE(SpinUntil([&] { return !instrument_->run().Running(); }));
     EXPECT_FALSE(form_->isVisible());
 }
 

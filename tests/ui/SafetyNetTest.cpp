@@ -52,8 +52,8 @@ TEST(StopCommand, F4EndsADemoTuneAtOnceAndTheNextOnePlaysFromItsStart) {
     EXPECT_EQ(ticker.words.back().word & 0xFF00FFu, 0x90u);
     EXPECT_LE(ticker.words.back().ms, stoppedAt + 1);
     EXPECT_LT(ticker.words.size(), 2 * 46u);
-    EXPECT_FALSE(f.out.AnySounding());
-    EXPECT_FALSE(f.state.PlaybackBusy);
+    EXPECT_FALSE(f.instrument->output().AnySounding());
+    EXPECT_FALSE(f.instrument->waiter().PlaybackBusy());
 
     // F1 then plays its whole tune.
     ticker.onTick = nullptr;
@@ -75,10 +75,10 @@ TEST(StopCommand, F4InTheListEndsItsPlaybackAndWithNothingPlayingDoesNothing) {
     f.ui->rmbNotes->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.ui->rmbNotes->hasFocus(); }, 5000));
     f.midi.clear();
-    const AppState before = f.state;
+    const bool busyBefore = f.instrument->waiter().PlaybackBusy();
     QTest::keyClick(f.ui->rmbNotes, Qt::Key_F4);  // nothing plays
     EXPECT_TRUE(f.midi.sent.empty());
-    EXPECT_EQ(f.state.PlaybackBusy, before.PlaybackBusy);
+    EXPECT_EQ(f.instrument->waiter().PlaybackBusy(), busyBefore);
     EXPECT_EQ(f.form->notes().All(), (Lines{"60(5000)", "62(5000)", "64(5000)"}));
 
     ClockTicker ticker(f);
@@ -96,7 +96,7 @@ TEST(StopCommand, F4InTheListEndsItsPlaybackAndWithNothingPlayingDoesNothing) {
     for (const auto& w : ticker.words) words.push_back(w.word);
     EXPECT_EQ(words, (std::vector<uint32_t>{kZOn, kZOff, 0x7F3E90u, 0x3E90u}));
     EXPECT_LE(ticker.words.back().ms, t0 + 6001);
-    EXPECT_FALSE(f.state.PlaybackBusy);
+    EXPECT_FALSE(f.instrument->waiter().PlaybackBusy());
 }
 
 // --- Key catching without a tray ---------------------------------------------------------
@@ -118,7 +118,7 @@ TEST(CatchingWithoutTray, TheSynthesizerMenuCarriesTheSwitch) {
 
     ASSERT_TRUE(f.showActive());
     c.catch1->trigger();
-    EXPECT_FALSE(f.state.CatchKeysOn);
+    EXPECT_FALSE(f.instrument->loop().CatchKeysOn());
     EXPECT_FALSE(c.catch1->isChecked());
     EXPECT_FALSE(c.N19->isChecked());
     f.midi.clear();
@@ -132,7 +132,7 @@ TEST(CatchingWithoutTray, TheSynthesizerMenuCarriesTheSwitch) {
     QTest::mouseRelease(panel8, Qt::LeftButton, {}, QPoint(5, 5));
     f.pass();
     c.catch1->trigger();
-    EXPECT_TRUE(f.state.CatchKeysOn);
+    EXPECT_TRUE(f.instrument->loop().CatchKeysOn());
     EXPECT_TRUE(c.catch1->isChecked());
     EXPECT_TRUE(c.N19->isChecked());
 }
@@ -155,14 +155,14 @@ TEST(OwnMenus, KeysTypedWhileAMenuIsOpenDoNotPlayOrEndTheProgram) {
     f.ui->NotesMenu->close();
     f.source.Tap(kVkZ);  // latched before the close was seen
     f.pass();
-    EXPECT_TRUE(f.state.Running);
+    EXPECT_TRUE(f.instrument->run().Running());
     EXPECT_EQ(f.midi.words(), std::vector<uint32_t>{kXOn});  // still held: a new press
     f.source.Release(kVkX);
     f.pass();
     EXPECT_EQ(f.form->notes().Count(), 1);
     f.source.Tap(kVkEsc);  // in the main window: the end
     f.pass();
-    EXPECT_FALSE(f.state.Running);
+    EXPECT_FALSE(f.instrument->run().Running());
 }
 
 // --- Unsaved notes ---------------------------------------------------------------------------
@@ -241,7 +241,7 @@ TEST_F(Unsaved, F12PutsAnEarlierRunsEntriesInTheListAndTakesItsFileOver) {
     EXPECT_EQ(f.prompts.shown.size(), 2u);
     EXPECT_EQ(f.form->notes().All(), melody);
     EXPECT_EQ(f.form->notes().Selected(), -1);
-    EXPECT_FALSE(f.state.RecordingOn);  // as it was
+    EXPECT_FALSE(f.instrument->recorder().RecordingOn());  // as it was
     EXPECT_FALSE(QFileInfo::exists(earlier));
     EXPECT_FALSE(f.ui->restore1->isEnabled());
     keeper.Flush();

@@ -159,7 +159,7 @@ TEST(TrayWithArea, HideAndRestoreByEveryWayKeepExactlyOneWindowItem) {
         EXPECT_EQ(w.isVisible(), s.visible);
         EXPECT_EQ(Offered(c), (TrayItems{!s.visible, s.visible}));
         EXPECT_TRUE(c.TrayIcon1->isVisible());
-        EXPECT_TRUE(f.state.Running);
+        EXPECT_TRUE(f.instrument->run().Running());
         EXPECT_TRUE(f.instrument->driver().active());
         if (s.visible) {
             EXPECT_FALSE(w.isMinimized());
@@ -202,8 +202,8 @@ TEST(TrayWithArea, ExitItemRemovesTheIconBeforeEndingLikeN2) {
     EXPECT_EQ(watch.closes, 1);
     EXPECT_FALSE(watch.iconShown);
     EXPECT_FALSE(f.ui->TrayIcon1->isVisible());
-    EXPECT_FALSE(f.state.Running);
-    EXPECT_FALSE(f.out.hasPort());
+    EXPECT_FALSE(f.instrument->run().Running());
+    EXPECT_FALSE(f.instrument->output().hasPort());
     EXPECT_EQ(f.midi.log, std::vector<std::string>{"close 0"});
     EXPECT_EQ(f.midi.sent, (std::vector<SentWord>{{0, kZOff}}));
     f.form->removeEventFilter(&watch);
@@ -218,7 +218,7 @@ TEST(TrayWithArea, EscapeEndsTheProgramWhileTheWindowIsInTheTray) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.form->isVisible(); }, 10000));
     f.ui->N19->trigger();  // also with key catching off
     f.source.Press(kVkEsc);
-    ASSERT_TRUE(SpinUntil([&] { return !f.state.Running; }));
+    ASSERT_TRUE(SpinUntil([&] { return !f.instrument->run().Running(); }));
     EXPECT_EQ(f.midi.log, (std::vector<std::string>{"open 0", "close 0"}));
 }
 
@@ -254,7 +254,7 @@ TEST(TrayWithoutArea, NoIconNoHideItemAndMinimizingLeavesTheWindowReachable) {
     w.showNormal();
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.isMinimized());
-    EXPECT_TRUE(f.state.Running);
+    EXPECT_TRUE(f.instrument->run().Running());
 }
 
 // --- Key catching -----------------------------------------------------------------
@@ -265,7 +265,7 @@ TEST(KeyCatching, N19SwitchesTheFlagAndItsCheckMarkTwiceBackOn) {
     const bool expected[] = {false, true, false, true};
     for (bool on : expected) {
         f.ui->N19->trigger();
-        EXPECT_EQ(f.state.CatchKeysOn, on);
+        EXPECT_EQ(f.instrument->loop().CatchKeysOn(), on);
         EXPECT_EQ(f.ui->N19->isChecked(), on);
     }
 }
@@ -305,7 +305,7 @@ TEST(KeyCatching, OffSilencesHeldKeysAndThePcKeyboardButNotTheMouseOrEscape) {
     f.ui->N19->trigger();  // off again; Esc is read all the same
     f.source.Press(kVkEsc);
     f.pass();
-    EXPECT_FALSE(f.state.Running);
+    EXPECT_FALSE(f.instrument->run().Running());
     EXPECT_FALSE(f.form->isVisible());
 }
 
@@ -409,7 +409,7 @@ TEST(AboutBox, HelpItemShowsOneNonModalBoxInFrontCentredAndTheLoopRuns) {
     ASSERT_TRUE(SpinUntil([&] { return f.midi.words() == std::vector<uint32_t>{kZOn}; }));
     f.source.Release(kVkZ);
     f.ui->N19->trigger();
-    EXPECT_FALSE(f.state.CatchKeysOn);
+    EXPECT_FALSE(f.instrument->loop().CatchKeysOn());
     f.ui->N19->trigger();
 
     // The main window in front, then the Help item again: the same box comes
@@ -458,7 +458,7 @@ TEST(AboutBox, OkEnterAndTheFrameCloseHideItWithoutDestroyingIt) {
         ASSERT_FALSE(box.isNull());
         EXPECT_FALSE(box->isVisible());
         EXPECT_EQ(f.aboutBox(), box.data());
-        EXPECT_TRUE(f.state.Running);
+        EXPECT_TRUE(f.instrument->run().Running());
         EXPECT_TRUE(f.form->isVisible());
     }
 }
@@ -471,7 +471,7 @@ TEST(AboutBox, EscapeWhileItIsInFrontEndsTheProgram) {
     f.ui->N22->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.aboutBox(), 10000));
     f.source.Press(kVkEsc);
-    ASSERT_TRUE(SpinUntil([&] { return !f.state.Running; }));
+    ASSERT_TRUE(SpinUntil([&] { return !f.instrument->run().Running(); }));
     EXPECT_FALSE(f.form->isVisible());
     EXPECT_EQ(f.midi.log, (std::vector<std::string>{"open 0", "close 0"}));
 }
@@ -537,8 +537,8 @@ TEST(DemoKeys, FunctionKeysPlayTheTunesOnTheirTimeLineAtTheSliderOctave) {
             EXPECT_GE(ticker.words[i].ms, expected[i].ms);
             EXPECT_LE(ticker.words[i].ms, expected[i].ms + 1);
         }
-        EXPECT_FALSE(f.state.PlaybackBusy);
-        EXPECT_FALSE(f.out.AnySounding());
+        EXPECT_FALSE(f.instrument->waiter().PlaybackBusy());
+        EXPECT_FALSE(f.instrument->output().AnySounding());
     }
 }
 
@@ -547,7 +547,8 @@ TEST(DemoKeys, IgnoredWhilePlaybackBusy) {
     f.make();
     ASSERT_TRUE(f.showActive());
     f.midi.clear();
-    f.state.PlaybackBusy = true;
+    {
+    Waiter::Playing busy(f.instrument->waiter());  // as while a playback runs
     for (Qt::Key k : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3}) {
         QSignalSpy spy(k == Qt::Key_F1 ? f.ui->N6 : k == Qt::Key_F2 ? f.ui->N7 : f.ui->N8,
                        &QAction::triggered);
@@ -557,7 +558,7 @@ TEST(DemoKeys, IgnoredWhilePlaybackBusy) {
         EXPECT_TRUE(f.midi.sent.empty());
         EXPECT_EQ(f.clock.now, before);
     }
-    f.state.PlaybackBusy = false;
+    }
 }
 
 }  // namespace

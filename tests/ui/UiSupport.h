@@ -26,7 +26,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/AppState.h"
 #include "app/AboutBox.h"
 #include "app/ErrorReport.h"
 #include "app/FileDialogs.h"
@@ -168,9 +167,6 @@ struct FormControls {
 // before calling make().
 struct FormFixture {
     RecordingMidiSystem midi;
-    MidiOutput out{midi};
-    AppState state;
-    KeyStateTable keys;
     FakeClock clock;
     FakeKeySource source;
     FakeFileDialogs dialogs;
@@ -185,8 +181,7 @@ struct FormFixture {
         SetErrorReportPrompts(&prompts);
         form = std::make_unique<TForm1>(&dialogs, &prompts);
         host = std::make_unique<FormLoopHost>(*form);
-        instrument =
-            std::make_unique<Instrument>(state, keys, out, clock, source, *host, form->notes());
+        instrument = std::make_unique<Instrument>(midi, clock, source, *host, form->notes());
         StartInstrument(*form, *instrument, unsaved);
         ui = std::make_unique<FormControls>(*form);
         return *form;

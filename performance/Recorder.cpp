@@ -1,0 +1,13 @@
+#include "performance/Recorder.h"
+
+#include "core/NoteEntryText.h"
+
+namespace velkaro {
+
+bool Recorder::Played(int32_t note, int64_t heldMs) {
+    if (!on_) return false;
+    host_.AppendEntry(MakeNoteEntry(note, heldMs));
+    return true;
+}
+
+}  // namespace velkaro
