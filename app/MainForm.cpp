@@ -25,12 +25,12 @@
 #include "app/AboutBox.h"
 #include "app/ErrorReport.h"
 #include "app/Instrument.h"
+#include "app/InstrumentNames.h"
 #include "notes/UnsavedNotes.h"
 #include "app/KeyPanel.h"
 #include "app/SimpleCombo.h"
 #include "app/Texts.h"
 #include "notes/TextFiles.h"
-#include "performance/Instruments.h"
 #include "core/FileIO.h"
 #include "smf/MidiExport.h"
 #include "performance/OnScreenKeys.h"
@@ -206,7 +206,7 @@ void TForm1::buildControls() {
         panel->setTag(layout.vk);
         if (const KeyBinding* binding = BindingForVk(layout.vk)) {
             panel->setCaption(Utf8(binding->caption));
-            panel->setToolTip(Utf8(binding->hint));
+            panel->setToolTip(NoteNameHint(binding->offset));
         }
         connect(panel, &KeyPanel::mouseDown, this,
                 [this](KeyPanel* p) { RunHandler([&] { Panel1MouseDown(p); }); });

@@ -2,6 +2,12 @@
 
 namespace velkaro {
 
+QString NoteNameHint(int offset) {
+    static const char* const kNames[12] = {"ДО",   "ДО#",   "РЕ", "РЕ#", "МИ", "ФА",
+                                           "ФА#",  "СОЛЬ",  "СОЛЬ#", "ЛЯ", "ЛЯ#", "СИ"};
+    return QString::fromUtf8(kNames[((offset % 12) + 12) % 12]);
+}
+
 QString FileTempoHint(int32_t position) {
     return QStringLiteral("Файл будет записан с темпом %1").arg(position);
 }

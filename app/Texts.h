@@ -22,6 +22,10 @@ inline constexpr const char* kLoadNotesTitle = "Загрузить ноты";
 inline constexpr const char* kTextDialogFilter = "Текстовые файлы(*.txt)";
 inline constexpr const char* kMidiDialogFilter = "MIDI-файлы(*.mid)";
 
+// The hint of an on-screen key: the name of its note ("ДО" .. "СИ"), from
+// the key's offset in semitones within the key map.
+QString NoteNameHint(int offset);
+
 // The file-tempo slider's hint for a position.
 QString FileTempoHint(int32_t position);
 

@@ -10,6 +10,7 @@ add_library(velkaro_ui STATIC
   app/FileDialogs.cpp
   app/FormLoopHost.cpp
   app/Instrument.cpp
+  app/InstrumentNames.cpp
   app/NoteListBox.cpp
   app/LoopDriver.cpp
   app/KeyPanel.cpp

@@ -81,9 +81,9 @@ constexpr TuneStep kCrow[] = {
 };
 
 const std::array<DemoTune, 3> kTunes = {{
-    {"Кукарача", 115, kCucaracha},
-    {"Рыжий Конь", 250, kRedHorse},
-    {"\"А может быть ворона\"", 1500, kCrow},
+    {115, kCucaracha},  // "Кукарача"
+    {250, kRedHorse},   // "Рыжий Конь"
+    {1500, kCrow},      // "А может быть ворона"
 }};
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <string_view>
 #include <utility>
 
 #include "midi/Wait.h"
@@ -37,10 +36,9 @@ struct TuneStep {
     StepLength length;
 };
 
-// A built-in tune: its menu caption (UTF-8, as shown in the menu), the base
-// unit its menu command plays it with, and its steps.
+// A built-in tune: the base unit its menu command plays it with, and its
+// steps.
 struct DemoTune {
-    std::string_view caption;
     int32_t baseMs;
     std::span<const TuneStep> steps;
 };

@@ -13,8 +13,7 @@ constexpr int kKeyCodes = 255;  // codes 0..254
 struct KeyBinding {
     int offset;
     int vk;
-    const char* caption;
-    const char* hint;
+    const char* caption;  // the PC key it is, as its on-screen key shows it
 };
 
 // The 36 bindings in offset order (-12 .. +23).

@@ -66,9 +66,8 @@ int64_t TotalMs(const DemoTune& tune, int32_t base) {
 
 TEST(DemoTuneData, EveryTuneMeetsItsRow) {
     for (const TuneRow& row : kRows) {
-        SCOPED_TRACE("tune " + std::to_string(row.number));
+        SCOPED_TRACE("tune " + std::to_string(row.number) + " " + row.caption);
         const DemoTune& tune = GetDemoTune(row.number);
-        EXPECT_EQ(tune.caption, row.caption);
         EXPECT_EQ(tune.baseMs, row.base);
         ASSERT_EQ(tune.steps.size(), row.steps);
 
@@ -437,7 +436,7 @@ TEST_F(DemoFixture, NestedPlayHoldsTheTuneUpWithoutCompressingTheRest) {
     // The first wake-up is at 115 ms, the end of the first note.
     const DemoTune& tune = GetDemoTune(1);
     std::vector<Event> expected = {{0, On(55)}, {115, On(90)}, {615, Off(90)}, {615, Off(55)}};
-    const DemoTune tail{"", 115, tune.steps.subspan(1)};
+    const DemoTune tail{115, tune.steps.subspan(1)};
     const auto rest = ExpectedEvents(tail, 115, 615, [](int64_t) { return 5; });
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_THAT(Sent(), ElementsAreArray(expected));

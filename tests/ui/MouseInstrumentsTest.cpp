@@ -14,7 +14,7 @@
 
 #include "app/KeyPanel.h"
 #include "app/SimpleCombo.h"
-#include "performance/Instruments.h"
+#include "app/InstrumentNames.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {

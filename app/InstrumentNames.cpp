@@ -1,4 +1,4 @@
-#include "performance/Instruments.h"
+#include "app/InstrumentNames.h"
 
 namespace velkaro {
 
