@@ -24,8 +24,8 @@ public:
         : settings_(settings), driver_(std::move(driver)), source_(source), params_(params),
           retirer_(retirer), idle_(params.idleFrames) {}
 
-    // Runs on the retirer (see OpenFluidDriverOutput), after every driver
-    // handed to it before: the last one can go right here.
+    // Destroyed on the retirer (see SynthAudio.h), after every driver handed
+    // to it before: the last one can be deleted right here.
     ~FluidDriverOutput() override {
         generation_.fetch_add(1);
         close(current_);

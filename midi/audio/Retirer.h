@@ -13,7 +13,7 @@ namespace velkaro {
 // its server), and neither the GUI nor the synthesizer's worker may wait for
 // that. One thread runs what it is handed, in the order handed, so a stream's
 // own clean-up always comes before the object it belongs to is destroyed.
-// Never hand it anything from an audio callback: handing over locks and
+// Never hand it anything from a render callback: handing over locks and
 // allocates.
 class Retirer {
 public:
