@@ -7,7 +7,6 @@
 #include <QSlider>
 
 #include "app/Instrument.h"
-#include "app/KeyPanel.h"
 #include "app/MainForm.h"
 #include "app/SimpleCombo.h"
 
@@ -23,15 +22,9 @@ void FormLoopHost::FocusOctaveSlider() { form_.TrackBar1->setFocus(Qt::OtherFocu
 
 void FormLoopHost::FocusNotes() { form_.rmbNotes->setFocus(Qt::OtherFocusReason); }
 
-void FormLoopHost::LowerPanels(int vk) {
-    for (KeyPanel* p : form_.PanelList)
-        if (p->tag() == vk) p->setRaised(false);
-}
+void FormLoopHost::LowerPanels(int vk) { form_.in_->lights().Hold(vk, true); }
 
-void FormLoopHost::RaisePanels(int vk) {
-    for (KeyPanel* p : form_.PanelList)
-        if (p->tag() == vk && !p->isRaised()) p->setRaised(true);
-}
+void FormLoopHost::RaisePanels(int vk) { form_.in_->lights().Hold(vk, false); }
 
 void FormLoopHost::MakeLastEntryCurrent() {
     form_.in_->editor().SetCurrentEntry(form_.rmbNotes->count() - 1);

@@ -15,7 +15,9 @@ Instrument::Instrument(MidiSystem& midi, Clock& clock, KeyStateSource& source, L
       mouse_(keys_, out_, clock, host, recorder_),
       player_(waiter_),
       editor_(notes, player_),
-      demo_(waiter_, [this] { return keys_.CurrentOctave; }) {}
+      demo_(waiter_, [this] { return keys_.CurrentOctave; }) {
+    waiter_.SetNoteListener([this](int32_t note, bool on) { lights_.Playing(note, on); });
+}
 
 Instrument::~Instrument() {
     // The key source may outlive the instrument; it must not call into the

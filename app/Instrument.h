@@ -11,6 +11,7 @@
 #include "notes/DemoTunes.h"
 #include "notes/NoteEditing.h"
 #include "notes/Playback.h"
+#include "performance/KeyLights.h"
 #include "performance/KeyMap.h"
 #include "performance/KeyStateSource.h"
 #include "performance/MouseKeys.h"
@@ -38,6 +39,7 @@ public:
     RunSignal& run() { return run_; }
     MidiOutput& output() { return out_; }
     KeyStateTable& keys() { return keys_; }
+    KeyLights& lights() { return lights_; }
     DeviceMenu& devices() { return devices_; }
     Recorder& recorder() { return recorder_; }
     Waiter& waiter() { return waiter_; }
@@ -48,14 +50,19 @@ public:
     NoteEditor& editor() { return editor_; }
     DemoTunePlayer& demo() { return demo_; }
 
-    // Moves the key map to an octave (1..9).
-    void SetOctave(int32_t octave) { BuildKeyMap(keys_, octave); }
+    // Moves the key map to an octave (1..9); the keys then show what their
+    // new notes do.
+    void SetOctave(int32_t octave) {
+        BuildKeyMap(keys_, octave);
+        lights_.Rebind();
+    }
 
 private:
     KeyStateSource& source_;
     RunSignal run_;
     MidiOutput out_;
     KeyStateTable keys_;
+    KeyLights lights_{keys_};
     DeviceMenu devices_;
     Recorder recorder_;
     QtEventPump pump_;

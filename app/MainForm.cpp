@@ -107,6 +107,11 @@ TForm1::TForm1(FileDialogs* dialogs, Prompts* prompts, QWidget* parent)
 void TForm1::Attach(Instrument& instrument, UnsavedNotes* unsaved) {
     in_ = &instrument;
     unsaved_ = unsaved;
+    // The on-screen keys show what the instrument holds and sounds.
+    in_->lights().SetShow([this](int vk, bool pressed) {
+        for (KeyPanel* p : PanelList)
+            if (p->tag() == vk) p->setRaised(!pressed);
+    });
     watchUnsaved();
 }
 

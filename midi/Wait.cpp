@@ -28,8 +28,10 @@ void Waiter::PlayTimedNoteUntil(int32_t note, int32_t velocity, int64_t deadline
     if (stopped_) return;
     Enter(waiting_);
     out_.SendNote(note, velocity);
+    if (noteListener_) noteListener_(note, true);
     WaitUntil(deadlineNs);
     out_.SendNote(note, 0);
+    if (noteListener_) noteListener_(note, false);
     Leave(waiting_);
 }
 

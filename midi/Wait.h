@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "core/Clock.h"
 #include "core/RunSignal.h"
@@ -33,6 +35,11 @@ public:
     void PlayTimedNoteUntil(int32_t note, int32_t velocity, int64_t deadlineNs);
 
     Clock& clock() { return clock_; }
+    // Told when a timed note starts (true) and ends (false), so the keys
+    // can show what a playback sounds.
+    void SetNoteListener(std::function<void(int32_t note, bool on)> listener) {
+        noteListener_ = std::move(listener);
+    }
     // A playback, wait or timed note runs.
     bool PlaybackBusy() const { return playing_ > 0 || waiting_ > 0; }
 
@@ -70,6 +77,7 @@ private:
     int playing_ = 0;
     int waiting_ = 0;
     bool stopped_ = false;
+    std::function<void(int32_t, bool)> noteListener_;
 };
 
 }  // namespace velkaro

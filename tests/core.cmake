@@ -5,6 +5,7 @@ add_executable(core_tests
   tests/core/playback_test.cpp
   tests/core/note_editing_test.cpp
   tests/core/polling_loop_test.cpp
+  tests/core/key_lights_test.cpp
 )
 target_link_libraries(core_tests PRIVATE velkaro_fakes GTest::gtest_main GTest::gmock)
 gtest_discover_tests(core_tests)

@@ -32,7 +32,6 @@ protected:
 
 TEST_F(MainFormLayout, WindowCaptionFontIconAndClientArea) {
     TForm1& w = *f.form;
-    FormControls& c = *f.ui;
     EXPECT_EQ(w.objectName(), "Form1");
     EXPECT_EQ(w.windowTitle(), U("Velkaro v1.6"));
     EXPECT_EQ(w.font().family(), "DejaVu Sans");

@@ -16,9 +16,11 @@
 #include <QTest>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/KeyPanel.h"
 #include "app/Startup.h"
 #include "performance/KeyMap.h"
 #include "tests/ui/UiSupport.h"
@@ -734,6 +736,75 @@ TEST(NoteListPlay, RecordedNotesAndRestsPlayBackWithTheirLengths) {
     f.ui->TrackBar1->setFocus();
     f.key(Qt::Key_F5);
     EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {300, Off(60)}, {500, On(62)}, {625, Off(62)}}));
+}
+
+// The keys of the notes a playback sounds are drawn pressed while they
+// sound: at every moment the pressed keys are those whose notes the output
+// has sounding.
+TEST(PlayedNotesOnTheKeys, PressedKeysFollowWhatThePlaybackSounds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> list;
+        std::function<void(ListFixture&)> play;
+        int64_t lengthMs;
+    } cases[] = {
+        {"F5 plays the list", {"60(100)", "-1(50)", "64(100)", "71(50)"},
+         [](ListFixture& f) { f.ui->N9->trigger(); }, 300},
+        {"a clicked entry", {"62(200)"}, [](ListFixture& f) { f.clickEntry(0); }, 200},
+        {"demo tune 2", {}, [](ListFixture& f) { f.ui->N7->trigger(); }, 13907},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListFixture f(c.list);
+        ASSERT_TRUE(f.shown);
+        const KeyStateTable& keys = f.instrument->keys();
+        int checks = 0, checksWithKeysDown = 0;
+        const auto check = [&] {
+            std::set<int> sounding, down;
+            for (const SentWord& w : f.midi.sent) {
+                const int note = (w.word >> 8) & 0x7F;
+                if ((w.word & 0xF0) != 0x90) continue;
+                if (((w.word >> 16) & 0x7F) > 0)
+                    sounding.insert(note);
+                else
+                    sounding.erase(note);
+            }
+            std::set<int> expected;
+            for (KeyPanel* p : f.ui->Panels) {
+                if (!p->isRaised()) down.insert(p->tag());
+                if (sounding.count(keys.KeyNote[static_cast<size_t>(p->tag())])) expected.insert(p->tag());
+            }
+            EXPECT_EQ(down, expected) << "at " << f.time.elapsedMs() << " ms";
+            ++checks;
+            if (!down.empty()) ++checksWithKeysDown;
+        };
+        for (int64_t ms = 5; ms < c.lengthMs; ms += 10) f.time.at(ms, check);
+        f.dispatch([&] { c.play(f); });
+        check();  // all up at the end
+        EXPECT_GT(checksWithKeysDown, checks / 2);
+        for (KeyPanel* p : f.ui->Panels) EXPECT_TRUE(p->isRaised()) << p->objectName().toStdString();
+    }
+}
+
+TEST(PlayedNotesOnTheKeys, AKeyHeldOnThePcKeyboardStaysDownUntilReleased) {
+    ListFixture f({"60(100)"});
+    ASSERT_TRUE(f.shown);
+    KeyPanel* z = nullptr;
+    for (KeyPanel* p : f.ui->Panels)
+        if (p->tag() == 90) z = p;
+    ASSERT_NE(z, nullptr);
+    f.ui->TrackBar1->setFocus();
+    f.source.Press(90);
+    f.pass();
+    ASSERT_FALSE(z->isRaised());
+    bool downWhilePlaying = false;
+    f.time.at(50, [&] { downWhilePlaying = !z->isRaised(); });
+    f.dispatch([&] { f.ui->N9->trigger(); });
+    EXPECT_TRUE(downWhilePlaying);
+    EXPECT_FALSE(z->isRaised());  // the playback's note has ended; the key still holds it
+    f.source.Release(90);
+    f.pass();
+    EXPECT_TRUE(z->isRaised());
 }
 
 // --- The list box itself ---------------------------------------------------------------
