@@ -42,7 +42,7 @@ std::optional<std::string> PlatformMidiSystem::productName(int id) {
     if (id == 0) return std::string(kSynthProductName);
     ExternalPorts* ports = external();
     if (id < 0 || !ports || static_cast<size_t>(id) > ports->names().size()) return std::nullopt;
-    return TruncateProductName(ports->names()[static_cast<size_t>(id) - 1]);
+    return PortCaptions(ports->names())[static_cast<size_t>(id) - 1];
 }
 
 std::unique_ptr<MidiPort> PlatformMidiSystem::open(int id) {

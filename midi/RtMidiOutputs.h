@@ -22,7 +22,11 @@ public:
 // one, else through a running JACK server, else none. Never throws.
 std::unique_ptr<ExternalPorts> EnumerateRtMidiPorts();
 
-// A name cut to at most 31 bytes without splitting a UTF-8 character.
-std::string TruncateProductName(const std::string& name);
+// The device menu's captions of ports with these names, in order: each
+// within 31 characters (a name ends at a NUL byte), a longer one shortened in
+// the middle with "…" so that its end stays (where the ports of one client
+// differ), and no two alike: a caption that would repeat an earlier one gets
+// " (2)", " (3)", ... within the same limit.
+std::vector<std::string> PortCaptions(const std::vector<std::string>& names);
 
 }  // namespace velkaro

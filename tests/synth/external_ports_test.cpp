@@ -73,6 +73,28 @@ TEST_F(ExternalPorts, PortsAreOpenedByNameWhenOthersComeAndGo) {
     EXPECT_EQ(system->open(1), nullptr);  // gone
 }
 
+TEST_F(ExternalPorts, ClientsWhoseNamesDifferOnlyAfterThirtyOneCharactersStayApart) {
+    MidiSink one(server(), "Synth number 1 of the studio rack");
+    MidiSink two(server(), "Synth number 2 of the studio rack");
+    ASSERT_TRUE(one.ok() && two.ok());
+    auto system = CreatePlatformMidiSystem();
+    ASSERT_EQ(system->deviceCount(), 3);
+    const std::optional<std::string> first = system->productName(1), second = system->productName(2);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    // Each caption opens its own client's port.
+    for (int id : {1, 2}) {
+        auto port = system->open(id);
+        ASSERT_NE(port, nullptr);
+        port->sendShort(0x7F3C90u + static_cast<uint32_t>(id << 8));
+    }
+    // Whichever order the server lists them in, each got exactly one note.
+    const std::vector<Bytes> toOne = one.waitFor(1), toTwo = two.waitFor(1);
+    ASSERT_EQ(toOne.size(), 1u);
+    ASSERT_EQ(toTwo.size(), 1u);
+    EXPECT_NE(toOne, toTwo);
+}
+
 // The port's client goes away, or the whole server stops, while the port is
 // open: what is sent is swallowed, and the port is gone for the next open.
 TEST_F(ExternalPorts, PortThatVanishesWhileOpenSwallowsWhatIsSent) {

@@ -78,32 +78,48 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{0x803C90, "", 0},                     // data2 over 127
                       WordCase{0x80C0, "", 0}));                     // program 128
 
-struct NameCase {
-    std::string name;
-    std::string expected;
-};
-
-class ProductNames : public ::testing::TestWithParam<NameCase> {};
-
-TEST_P(ProductNames, AtMost31BytesCutBetweenCharacters) {
-    const NameCase c = GetParam();
-    const std::string out = TruncateProductName(c.name);
-    EXPECT_EQ(out, c.expected);
-    EXPECT_LE(out.size(), 31u);
+// The characters of a caption (UTF-8 code points).
+size_t CharacterCount(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ProductNames,
-    ::testing::Values(NameCase{"", ""}, NameCase{"Short", "Short"},
-                      NameCase{std::string(31, 'a'), std::string(31, 'a')},
-                      NameCase{"Midi Through:Midi Through Port-0 14:0", "Midi Through:Midi Through Port-"},
-                      // 30 ASCII bytes, then a two-byte "Ж": it would end at byte 32, so it goes.
-                      NameCase{std::string(30, 'x') + "\xD0\x96", std::string(30, 'x')},
-                      // 29 bytes, then "Ж" ending exactly at byte 31: it stays.
-                      NameCase{std::string(29, 'x') + "\xD0\x96" + "yy", std::string(29, 'x') + "\xD0\x96"},
-                      // A four-byte character straddling the limit.
-                      NameCase{std::string(28, 'x') + "\xF0\x9F\x8E\xB9", std::string(28, 'x')},
-                      NameCase{std::string("Port\0hidden", 11), "Port"}));
+struct CaptionCase {
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<std::string> captions;
+};
+
+TEST(PortCaptions, WithinThirtyOneCharactersShortenedInTheMiddleAndNeverAlike) {
+    const std::string longClient = "A rather long JACK client name";  // 30 characters
+    const CaptionCase cases[] = {
+        {"none", {}, {}},
+        {"short names stay", {"", "Short", std::string(31, 'a')}, {"", "Short", std::string(31, 'a')}},
+        {"a long name keeps its start and its end",
+         {"Midi Through:Midi Through Port-0 14:0"},
+         {"Midi Throu\u2026 Through Port-0 14:0"}},
+        {"characters, not bytes, are counted",
+         {std::string(31, 'x'), std::string(20, 'x') + "\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416"},
+         {std::string(31, 'x'), std::string(10, 'x') + "\u2026" + std::string(8, 'x') + "\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416"}},
+        {"a name ends at a NUL byte", {std::string("Port\0hidden", 11)}, {"Port"}},
+        {"ports of two clients that differ only after 31 characters",
+         {longClient + "1:out", longClient + "2:out"},
+         {"A rather l\u2026ACK client name1:out", "A rather l\u2026ACK client name2:out"}},
+        {"names alike get a number",
+         {"USB MIDI", "USB MIDI", "Other", "USB MIDI"},
+         {"USB MIDI", "USB MIDI (2)", "Other", "USB MIDI (3)"}},
+        {"long names that shorten alike get a number within the limit",
+         {"Synth number 1 of the studio rack:MIDI out", "Synth number 2 of the studio rack:MIDI out"},
+         {"Synth numb\u2026studio rack:MIDI out", "Synth nu\u2026udio rack:MIDI out (2)"}},
+    };
+    for (const CaptionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> captions = PortCaptions(c.names);
+        EXPECT_EQ(captions, c.captions);
+        for (const std::string& caption : captions) EXPECT_LE(CharacterCount(caption), 31u) << caption;
+    }
+}
 
 // External ports that remember what was opened.
 class FakePorts final : public ExternalPorts {
@@ -148,7 +164,7 @@ TEST_F(DeviceIds, SynthesizerFirstThenExternalPorts) {
     EXPECT_EQ(system_->deviceCount(), 3);
     EXPECT_EQ(system_->productName(-1), std::optional<std::string>(kMapperProductName));
     EXPECT_EQ(system_->productName(0), std::optional<std::string>(kSynthProductName));
-    EXPECT_EQ(system_->productName(1), std::optional<std::string>("Midi Through:Midi Through Port-"));
+    EXPECT_EQ(system_->productName(1), std::optional<std::string>("Midi Throu\u2026 Through Port-0 14:0"));
     EXPECT_EQ(system_->productName(2), std::optional<std::string>("USB Keys"));
     EXPECT_EQ(system_->productName(3), std::nullopt);
     EXPECT_EQ(system_->productName(-2), std::nullopt);
