@@ -27,7 +27,7 @@ void FormLoopHost::LowerPanels(int vk) { form_.in_->lights().Hold(vk, true); }
 void FormLoopHost::RaisePanels(int vk) { form_.in_->lights().Hold(vk, false); }
 
 void FormLoopHost::MakeLastEntryCurrent() {
-    form_.in_->editor().SetCurrentEntry(form_.rmbNotes->count() - 1);
+    form_.in_->editor().MakeLastEntryCurrent();
 }
 
 void FormLoopHost::AppendEntry(const std::string& entry) {

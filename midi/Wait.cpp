@@ -7,7 +7,7 @@ void Waiter::WaitMs(int64_t ms) {
 }
 
 void Waiter::WaitUntil(int64_t deadlineNs) {
-    Enter(waiting_);
+    ++waiting_;
     while (run_.Running() && !stopped_) {
         const int64_t now = clock_.NowNs();
         pump_.ProcessPending();
@@ -17,7 +17,7 @@ void Waiter::WaitUntil(int64_t deadlineNs) {
         if (!run_.Running() || stopped_) break;
         pump_.SleepUntil(deadlineNs);
     }
-    Leave(waiting_);
+    --waiting_;
 }
 
 void Waiter::PlayTimedNote(int32_t note, int32_t velocity, int64_t ms) {
@@ -26,13 +26,13 @@ void Waiter::PlayTimedNote(int32_t note, int32_t velocity, int64_t ms) {
 
 void Waiter::PlayTimedNoteUntil(int32_t note, int32_t velocity, int64_t deadlineNs) {
     if (stopped_) return;
-    Enter(waiting_);
+    ++waiting_;
     out_.SendNote(note, velocity);
     if (noteListener_) noteListener_(note, true);
     WaitUntil(deadlineNs);
     out_.SendNote(note, 0);
     if (noteListener_) noteListener_(note, false);
-    Leave(waiting_);
+    --waiting_;
 }
 
 }  // namespace velkaro

@@ -47,10 +47,9 @@ public:
     // as long as it runs; plays nested in it hold their own.
     class Playing {
     public:
-        explicit Playing(Waiter& waiter) : waiter_(waiter) { waiter_.Enter(waiter_.playing_); }
+        explicit Playing(Waiter& waiter) : waiter_(waiter) { ++waiter_.playing_; }
         ~Playing() {
-            waiter_.Leave(waiter_.playing_);
-            if (waiter_.playing_ == 0) waiter_.stopped_ = false;
+            if (--waiter_.playing_ == 0) waiter_.stopped_ = false;
         }
         Playing(const Playing&) = delete;
         Playing& operator=(const Playing&) = delete;
@@ -71,11 +70,8 @@ private:
     Clock& clock_;
     EventPump& pump_;
     MidiOutput& out_;
-    // Enters or leaves a playback (playing_) or a wait (waiting_).
-    void Enter(int& depth) { ++depth; }
-    void Leave(int& depth) { --depth; }
-    int playing_ = 0;
-    int waiting_ = 0;
+    int playing_ = 0;  // playbacks in progress, nested ones included
+    int waiting_ = 0;  // waits and timed notes in progress
     bool stopped_ = false;
     std::function<void(int32_t, bool)> noteListener_;
 };

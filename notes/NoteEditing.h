@@ -35,6 +35,8 @@ public:
     // CurrentEntry: the list position the commands below act on; 0 at start.
     int32_t CurrentEntry() const { return currentEntry_; }
     void SetCurrentEntry(int32_t index) { currentEntry_ = index; }
+    // Delete pressed outside the list: the last entry becomes current.
+    void MakeLastEntryCurrent() { currentEntry_ = list_.Count() - 1; }
 
     // rmbNotesClick: makes the selected entry current, shows its numbers
     // (through show) and plays it.
