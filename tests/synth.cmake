@@ -21,7 +21,9 @@ gtest_discover_tests(synth_audio_tests PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 add_executable(external_ports_tests tests/synth/external_ports_test.cpp)
 target_link_libraries(external_ports_tests PRIVATE velkaro_midi PkgConfig::JACK GTest::gtest_main)
 target_compile_options(external_ports_tests PRIVATE -Wall -Wextra)
-gtest_discover_tests(external_ports_tests PROPERTIES TIMEOUT 120)
+# Their JACK servers and clients get in each other's way when run side by
+# side, so they run one at a time.
+gtest_discover_tests(external_ports_tests PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 
 # The idle rule and the retiring thread the audio outputs share.
 add_executable(audio_parts_tests tests/synth/audio_parts_test.cpp)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -82,11 +83,13 @@ TEST_F(ExternalPorts, ClientsWhoseNamesDifferOnlyAfterThirtyOneCharactersStayApa
     const std::optional<std::string> first = system->productName(1), second = system->productName(2);
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
-    // Each caption opens its own client's port.
+    // Each caption opens its own client's port. The ports stay open until
+    // the notes have arrived: JACK delivers them at a later cycle.
+    std::vector<std::unique_ptr<MidiPort>> ports;
     for (int id : {1, 2}) {
-        auto port = system->open(id);
-        ASSERT_NE(port, nullptr);
-        port->sendShort(0x7F3C90u + static_cast<uint32_t>(id << 8));
+        ports.push_back(system->open(id));
+        ASSERT_NE(ports.back(), nullptr);
+        ports.back()->sendShort(0x7F3C90u + static_cast<uint32_t>(id << 8));
     }
     // Whichever order the server lists them in, each got exactly one note.
     const std::vector<Bytes> toOne = one.waitFor(1), toTwo = two.waitFor(1);
