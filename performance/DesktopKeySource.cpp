@@ -1,33 +1,5 @@
 #include "performance/DesktopKeySource.h"
 
-#ifdef _WIN32
-
-#include <windows.h>
-
-namespace velkaro {
-
-namespace {
-
-// Windows keeps the desktop-wide state, latch included, itself.
-class AsyncKeySource final : public KeyStateSource {
-public:
-    bool Query(int vk) override { return GetAsyncKeyState(vk) != 0; }
-    // The latch is reset by reading it.
-    void Settle() override {
-        for (int vk = 0; vk < 256; ++vk) GetAsyncKeyState(vk);
-    }
-};
-
-}  // namespace
-
-std::unique_ptr<KeyStateSource> CreateDesktopKeySource() {
-    return std::make_unique<AsyncKeySource>();
-}
-
-}  // namespace velkaro
-
-#else  // !_WIN32
-
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QString>
@@ -79,5 +51,3 @@ std::unique_ptr<KeyStateSource> CreateDesktopKeySource() {
 }
 
 }  // namespace velkaro
-
-#endif  // _WIN32

@@ -7,18 +7,20 @@ add_library(velkaro_performance STATIC
   performance/OnScreenKeys.cpp
   performance/PollingLoop.cpp
   performance/Recorder.cpp
-  performance/DesktopKeySource.cpp
   performance/PhysicalKeys.cpp
 )
 set_target_properties(velkaro_performance PROPERTIES AUTOMOC ON)
 velkaro_folder_library(velkaro_performance performance midi core)
 target_link_libraries(velkaro_performance PUBLIC velkaro_midi Qt6::Core Qt6::Gui)
 if(WIN32)
-  # GetAsyncKeyState reads the whole desktop itself.
+  # GetAsyncKeyState reads the whole desktop itself; a keyboard hook wakes
+  # the loop.
+  target_sources(velkaro_performance PRIVATE performance/DesktopKeySource_win.cpp)
 else()
   # X11: the whole desktop by physical key (XInput2); elsewhere the
   # application's own key events.
   target_sources(velkaro_performance PRIVATE
+    performance/DesktopKeySource.cpp
     performance/WindowKeySource.cpp
     performance/X11KeySource.cpp
   )

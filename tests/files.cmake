@@ -11,10 +11,12 @@ target_link_libraries(files_tests PRIVATE velkaro_smf GTest::gtest_main)
 gtest_discover_tests(files_tests)
 
 # The exported files played by FluidSynth's MIDI file player.
-add_executable(files_fluidsynth_tests tests/files/fluidsynth_read_test.cpp)
-target_compile_options(files_fluidsynth_tests PRIVATE -Wall -Wextra)
-target_link_libraries(files_fluidsynth_tests PRIVATE velkaro_smf PkgConfig::FLUIDSYNTH GTest::gtest_main)
-gtest_discover_tests(files_fluidsynth_tests)
+if(NOT WIN32)
+  add_executable(files_fluidsynth_tests tests/files/fluidsynth_read_test.cpp)
+  target_compile_options(files_fluidsynth_tests PRIVATE -Wall -Wextra)
+  target_link_libraries(files_fluidsynth_tests PRIVATE velkaro_smf PkgConfig::FLUIDSYNTH GTest::gtest_main)
+  gtest_discover_tests(files_fluidsynth_tests)
+endif()
 
 # The recovery file of unsaved notes and its keeper (timers and a worker
 # thread: a QCoreApplication of its own).

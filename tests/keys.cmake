@@ -6,7 +6,16 @@ target_compile_options(keys_logic_tests PRIVATE -Wall -Wextra)
 target_link_libraries(keys_logic_tests PRIVATE velkaro_performance GTest::gtest_main)
 gtest_discover_tests(keys_logic_tests DISCOVERY_MODE PRE_TEST)
 
-if(NOT WIN32)
+if(WIN32)
+  # GetAsyncKeyState and the keyboard hook under Wine, with another Wine
+  # program in front, typed into through XTest (tests/keys/win_desktop_keys_test.sh).
+  add_executable(keys_win_desktop_check tests/keys/WinDesktopKeysCheck.cpp)
+  target_compile_options(keys_win_desktop_check PRIVATE -Wall -Wextra)
+  target_link_libraries(keys_win_desktop_check PRIVATE velkaro_performance Qt6::Gui)
+  add_test(NAME keys_win_desktop
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/keys/win_desktop_keys_test.sh $<TARGET_FILE:keys_win_desktop_check>)
+  set_tests_properties(keys_win_desktop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
+else()
   # The application's own key events, on the offscreen platform.
   add_executable(keys_window_tests
     tests/keys/WindowKeySourceTest.cpp

@@ -19,6 +19,10 @@ target_link_libraries(robust_window_tests PRIVATE velkaro_ui velkaro_fakes Qt6::
 gtest_discover_tests(robust_window_tests
   DISCOVERY_MODE PRE_TEST
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+if(WIN32)
+  return()
+endif()
+# Linux only from here on.
 # Write protection holds only for an ordinary user: run as one.
 add_test(NAME robust_window_read_only_file_as_ordinary_user
   COMMAND ${CMAKE_SOURCE_DIR}/tests/robust/as_ordinary_user.sh

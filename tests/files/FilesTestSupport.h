@@ -1,5 +1,9 @@
 #pragma once
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <QDir>
 #include <QString>
@@ -47,27 +51,44 @@ inline QStringList Entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-// While it lives, no file of this process may grow beyond limit bytes: writes
-// past it fail as on a full disk (EFBIG instead of SIGXFSZ).
-class FileSizeLimit {
+// While it lives, writing the existing file `path` anew fails part-way, the
+// way a save fails for real on each system: on Linux the disk fills up (no
+// file of this process may grow beyond `limit` bytes: EFBIG instead of
+// SIGXFSZ); on Windows another program holds the file open, so the written
+// copy cannot take its place.
+class WritesFail {
 public:
-    explicit FileSizeLimit(rlim_t limit) {
+#ifdef _WIN32
+    WritesFail(const QString& path, int64_t /*limit*/) {
+        handle_ = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    ~WritesFail() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+#else
+    WritesFail(const QString& /*path*/, int64_t limit) {
         getrlimit(RLIMIT_FSIZE, &saved_);
         oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit l = saved_;
-        l.rlim_cur = limit;
+        l.rlim_cur = static_cast<rlim_t>(limit);
         setrlimit(RLIMIT_FSIZE, &l);
     }
-    ~FileSizeLimit() {
+    ~WritesFail() {
         setrlimit(RLIMIT_FSIZE, &saved_);
         std::signal(SIGXFSZ, oldHandler_);
     }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+#endif
+    WritesFail(const WritesFail&) = delete;
+    WritesFail& operator=(const WritesFail&) = delete;
 
 private:
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
     rlimit saved_{};
     void (*oldHandler_)(int) = nullptr;
+#endif
 };
 
 }  // namespace velkaro::testing

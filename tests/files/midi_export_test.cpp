@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -151,7 +153,7 @@ TEST(ExportMidiFile, FailedWriteKeepsTheOldFile) {
     std::vector<std::string> list(5000, "60(250)");
     WriteResult written = WriteResult::Ok;
     {
-        FileSizeLimit limit(4096);  // the file needs about 40 KB
+        WritesFail fails(path, 4096);  // the file needs about 40 KB
         written = ExportMidiFile(list, 120, 0, path);
     }
     EXPECT_EQ(written, WriteResult::WriteFailed);
@@ -159,6 +161,7 @@ TEST(ExportMidiFile, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(Entries(dir.path()), QStringList{"song.mid"});
 }
 
+#ifndef _WIN32  // device nodes
 // Devices are written in place, never replaced by a renamed file.
 TEST(WriteFileSafely, DevicesAreWrittenInPlace) {
     QTemporaryDir dir;
@@ -175,6 +178,8 @@ TEST(WriteFileSafely, DevicesAreWrittenInPlace) {
     }
     EXPECT_EQ(Entries(dir.path()), (QStringList{"full", "null"}));
 }
+
+#endif
 
 TEST(ChangeFileExt, Table) {
     const struct {
@@ -198,6 +203,7 @@ TEST(ChangeFileExt, Table) {
         EXPECT_EQ(ChangeFileExt(QString::fromUtf8(c.name), c.ext).toStdString(), c.result) << c.name;
 }
 
+#ifndef _WIN32  // the reader is Debian's python3-mido
 // The files read back by another program (mido, strict about data bytes):
 // the same notes at the same ticks as the list, timed as the playback times
 // them, with the tempo of the slider.
@@ -248,6 +254,7 @@ TEST(ExportMidiFile, ReadBackByMido) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, expected);
 }
+#endif
 
 }  // namespace
 }  // namespace velkaro

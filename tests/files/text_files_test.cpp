@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QFile>
 #include <QFileInfo>
@@ -177,15 +179,16 @@ TEST_F(TextFileFixture, SaveFailuresLeaveEverythingAsItWas) {
     EXPECT_TRUE(Entries(Path("folder")).isEmpty());
 }
 
-// A disk that fills up while writing: the old file is kept whole and no
-// temporary file is left behind.
-TEST_F(TextFileFixture, FullDiskKeepsTheOldFile) {
+// A write that fails part-way (a full disk; on Windows, a file another
+// program holds open): the old file is kept whole and no temporary file is
+// left behind.
+TEST_F(TextFileFixture, AFailedWriteKeepsTheOldFile) {
     const QString path = Path("notes.txt");
     WriteAll(path, "60(250)\r\n");
     const Lines big(20000, "-1(1000)");
     std::optional<CommandError> failure;
     {
-        FileSizeLimit limit(8192);
+        WritesFail fails(path, 8192);
         failure = Failure([&] { SaveNoteFile(path, big); });
     }
     EXPECT_EQ(failure, CommandError::WriteFailed());
@@ -193,6 +196,7 @@ TEST_F(TextFileFixture, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(Entries(dir.path()), QStringList{"notes.txt"});
 }
 
+#ifndef _WIN32  // an ordinary user by fork and setuid
 // A file its user may not write (checked as an ordinary user: root may write
 // anything).
 TEST_F(TextFileFixture, ReadOnlyFileIsNotReplaced) {
@@ -216,6 +220,8 @@ TEST_F(TextFileFixture, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(ReadAll(path), "60(250)\r\n");
     EXPECT_EQ(Entries(dir.path()), QStringList{"notes.txt"});
 }
+
+#endif
 
 // Files that are no note lists are refused before they fill the memory.
 TEST_F(TextFileFixture, Bounds) {

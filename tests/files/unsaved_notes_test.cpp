@@ -11,8 +11,8 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <QProcess>
 #include <functional>
-#include <sys/wait.h>
 
 #include "core/CommandError.h"
 #include "core/Clock.h"
@@ -161,10 +161,13 @@ TEST_F(KeeperFixture, ARunThatWasKilledLeavesAFileThatIsOffered) {
     ASSERT_TRUE(QDir().mkpath(folder()));
     const QString file = QDir(folder()).filePath(QStringLiteral("unsaved-20260101-000000-000-1.txt"));
     WriteAll(file, RecoveryFileText({"60(250)"}));
-    // Its lock names a process that is gone.
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
+    // Its lock names a process that is gone: this program, started to list
+    // no tests, and ended.
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), {"--gtest_list_tests", "--gtest_filter=-*"});
+    ASSERT_TRUE(process.waitForStarted());
+    const qint64 gone = process.processId();
+    ASSERT_TRUE(process.waitForFinished());
     WriteAll(QDir(folder()).filePath(QStringLiteral("unsaved-20260101-000000-000-1.lock")),
              std::to_string(gone) + "\nvelkaro\n" + QSysInfo::machineHostName().toStdString() + "\n");
     auto keeper = Keeper();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -111,9 +112,10 @@ TEST(WindowSaveFaults, FullDeviceAndVanishedFolder) {
         {"note file into a vanished folder", false, false},
         {"MIDI file into a vanished folder", true, false},
     };
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const bool haveFullDevice = QFileInfo("/dev/full").isWritable();  // not on Windows
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.fullDevice && !haveFullDevice) continue;
         Window w;
         w.form->notes().SetAll(kList);
         QString target = "/dev/full";
@@ -143,7 +145,9 @@ TEST(WindowSaveFaults, FullDeviceAndVanishedFolder) {
 // A file its user may not write. The test is run as an ordinary user (root
 // may write anything): see tests/robust.cmake.
 TEST(WindowSaveFaults, ReadOnlyFileIsKept) {
+#ifndef _WIN32
     if (geteuid() == 0) GTEST_SKIP() << "root may write any file; this test runs as an ordinary user";
+#endif
     for (bool midi : {false, true}) {
         SCOPED_TRACE(midi ? "MIDI file" : "note file");
         Window w;

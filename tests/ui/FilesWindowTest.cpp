@@ -310,7 +310,7 @@ TEST(FilesWindowMidiExport, AWriteThatFailsIsReportedAndKeepsTheOldFile) {
     WriteAll(f.Path("song.mid"), "old");
     f.Answer(f.Path("song.mid"));
     {
-        FileSizeLimit full(20);  // the file is 60 bytes
+        WritesFail full(f.Path("song.mid"), 20);  // the file is 60 bytes
         f.ui->N13->trigger();
     }
     ASSERT_EQ(f.prompts.shown.size(), 1u);
@@ -532,7 +532,7 @@ TEST(FilesWindowTextSave, AWriteThatFailsKeepsTheOldFile) {
     WriteAll(f.Path("notes.txt"), "64(250)\r\n");
     f.Answer(f.Path("notes.txt"));
     {
-        FileSizeLimit full(10);  // the list takes 27 bytes
+        WritesFail full(f.Path("notes.txt"), 10);  // the list takes 27 bytes
         f.ui->txt1->trigger();
     }
     ASSERT_EQ(f.prompts.shown.size(), 1u);
