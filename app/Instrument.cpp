@@ -3,7 +3,7 @@
 namespace velkaro {
 
 Instrument::Instrument(MidiSystem& midi, Clock& clock, KeyStateSource& source, LoopHost& host,
-                       NoteListView& notes)
+                       NoteListView& notes, MidiInputSystem* inputs)
     : source_(source),
       out_(midi),
       devices_(out_),
@@ -15,8 +15,25 @@ Instrument::Instrument(MidiSystem& midi, Clock& clock, KeyStateSource& source, L
       mouse_(keys_, out_, clock, host, recorder_),
       player_(waiter_),
       editor_(notes, player_),
-      demo_(waiter_, [this] { return keys_.CurrentOctave; }) {
+      demo_(waiter_, [this] { return keys_.CurrentOctave; }),
+      input_(inputs ? *inputs : noInputs_, out_, keys_, lights_, recorder_, clock),
+      inputDevices_(input_) {
     waiter_.SetNoteListener([this](int32_t note, bool on) { lights_.Playing(note, on); });
+    input_.DrainOnEventLoop();
+    inputWatch_.setInterval(1000);
+    QObject::connect(&inputWatch_, &QTimer::timeout, [this] {
+        input_.CloseIfGone();
+        if (input_.port().empty()) inputWatch_.stop();
+    });
+}
+
+bool Instrument::ChooseInput(size_t index) {
+    const bool opened = inputDevices_.Choose(index);
+    if (input_.port().empty())
+        inputWatch_.stop();
+    else
+        inputWatch_.start();
+    return opened;
 }
 
 Instrument::~Instrument() {

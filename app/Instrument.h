@@ -1,16 +1,20 @@
 #pragma once
+#include <QTimer>
 #include <cstdint>
 
 #include "app/LoopDriver.h"
 #include "core/Clock.h"
 #include "core/RunSignal.h"
 #include "midi/DeviceMenu.h"
+#include "midi/MidiInputs.h"
 #include "midi/MidiOutput.h"
 #include "midi/MidiSystem.h"
 #include "midi/Wait.h"
 #include "notes/DemoTunes.h"
 #include "notes/NoteEditing.h"
 #include "notes/Playback.h"
+#include "performance/InputMenu.h"
+#include "performance/InputPlayer.h"
 #include "performance/KeyLights.h"
 #include "performance/KeyMap.h"
 #include "performance/KeyStateSource.h"
@@ -22,16 +26,17 @@ namespace velkaro {
 
 // Everything that plays, built once by main (or a test) beside the window:
 // the run signal, the output and its device menu, the key map, the keyboard
-// loop and its driver, the mouse keys, the record switch, the waits, the
-// players and the note editor. Each of them owns its own state (the loop
+// loop and its driver, the mouse keys, the MIDI input and its device menu,
+// the record switch, the waits, the players and the note editor. Each of them owns its own state (the loop
 // CatchKeysOn, the key map CurrentOctave, the recorder RecordingOn, the
 // waiter PlaybackBusy, the player FileTempo, the editor CurrentEntry). The
 // window shows it and hands it the user's commands; it reaches the window
 // only through the loop's host and the note list it is given.
 class Instrument {
 public:
+    // inputs: the machine's MIDI inputs (none when null).
     Instrument(MidiSystem& midi, Clock& clock, KeyStateSource& source, LoopHost& host,
-               NoteListView& notes);
+               NoteListView& notes, MidiInputSystem* inputs = nullptr);
     ~Instrument();
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
@@ -49,6 +54,13 @@ public:
     MelodyPlayer& player() { return player_; }
     NoteEditor& editor() { return editor_; }
     DemoTunePlayer& demo() { return demo_; }
+    InputPlayer& input() { return input_; }
+    InputMenu& inputDevices() { return inputDevices_; }
+
+    // A click on an item of the input-device submenu (see InputMenu::Choose).
+    // While a port is open it is watched, so that one unplugged lets go of
+    // its notes without waiting for the submenu to be opened.
+    bool ChooseInput(size_t index);
 
     // Moves the key map to an octave (1..9); the keys then show what their
     // new notes do.
@@ -73,6 +85,10 @@ private:
     MelodyPlayer player_;
     NoteEditor editor_;
     DemoTunePlayer demo_;
+    NoMidiInputs noInputs_;
+    InputPlayer input_;
+    InputMenu inputDevices_;
+    QTimer inputWatch_;
 };
 
 }  // namespace velkaro

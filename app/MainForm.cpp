@@ -344,6 +344,20 @@ void TForm1::buildMenus() {
     N14->setChecked(true);
     N14->setVisible(false);
     N33 = AddSubmenu(nullptr, N3, "N33", QStringLiteral("Устройство вывода"));
+    input1 = AddSubmenu(nullptr, N3, "input1", QStringLiteral("Устройство ввода"));
+    // Ports come and go while the program runs: each opening lists them anew.
+    connect(N33, &QMenu::aboutToShow, this, [this] {
+        RunHandler([this] {
+            in_->devices().Refresh();
+            ShowDeviceItems();
+        });
+    });
+    connect(input1, &QMenu::aboutToShow, this, [this] {
+        RunHandler([this] {
+            in_->inputDevices().Refresh();
+            ShowInputItems();
+        });
+    });
 
     N21 = AddSubmenu(MainMenu1, nullptr, "N21", QStringLiteral("Справка"));
     N22 = addItem(N21, "N22", QStringLiteral("О программе"), {}, &TForm1::N22Click);
@@ -409,25 +423,49 @@ void TForm1::buildMenus() {
     });
 }
 
-void TForm1::ShowDeviceItems() {
-    const auto& items = in_->devices().items();
-    for (size_t k = 0; k < items.size(); ++k) {
-        auto* action = new QAction(N33);
-        action->setObjectName(QStringLiteral("DeviceItem%1").arg(k));
-        action->setCheckable(true);
-        N33->addAction(action);
-        ConnectHandler(action, this, [this, action] { OutputDeviceClick(action); });
-        DeviceItems.push_back(action);
+void TForm1::keepItems(QMenu* menu, std::vector<QAction*>& items, size_t count, const char* prefix,
+                       void (TForm1::*click)(QAction*)) {
+    while (items.size() > count) {
+        delete items.back();
+        items.pop_back();
     }
+    while (items.size() < count) {
+        auto* action = new QAction(menu);
+        action->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(items.size()));
+        action->setCheckable(true);
+        menu->addAction(action);
+        ConnectHandler(action, this, [this, action, click] { (this->*click)(action); });
+        items.push_back(action);
+    }
+}
+
+void TForm1::ShowDeviceItems() {
+    keepItems(N33, DeviceItems, in_->devices().items().size(), "DeviceItem",
+              &TForm1::OutputDeviceClick);
     refreshDeviceChecks();
 }
 
 void TForm1::refreshDeviceChecks() {
     const auto& items = in_->devices().items();
     for (size_t k = 0; k < items.size() && k < DeviceItems.size(); ++k) {
-        DeviceItems[k]->setText(QString::fromStdString(items[k].caption));
+        DeviceItems[k]->setText(items[k].ownPort ? Utf8(kOwnPortCaption)
+                                                 : QString::fromStdString(items[k].caption));
         DeviceItems[k]->setData(items[k].tag);
         DeviceItems[k]->setChecked(items[k].checked);
+    }
+}
+
+void TForm1::ShowInputItems() {
+    keepItems(input1, InputItems, in_->inputDevices().items().size(), "InputItem",
+              &TForm1::InputDeviceClick);
+    refreshInputChecks();
+}
+
+void TForm1::refreshInputChecks() {
+    const auto& items = in_->inputDevices().items();
+    for (size_t k = 0; k < items.size() && k < InputItems.size(); ++k) {
+        InputItems[k]->setText(k == 0 ? Utf8(kNoInputCaption) : QString::fromStdString(items[k].caption));
+        InputItems[k]->setChecked(items[k].checked);
     }
 }
 
@@ -558,6 +596,15 @@ void TForm1::OutputDeviceClick(QAction* sender) {
         prompts_->Tell(this, {Prompts::Icon::Warning, Utf8(kDeviceWarningCaption),
                               Utf8(kDeviceOpenFailedText)});
     refreshDeviceChecks();
+}
+
+void TForm1::InputDeviceClick(QAction* sender) {
+    const auto it = std::find(InputItems.begin(), InputItems.end(), sender);
+    if (it == InputItems.end()) return;
+    if (!in_->ChooseInput(static_cast<size_t>(it - InputItems.begin())))
+        prompts_->Tell(this, {Prompts::Icon::Warning, Utf8(kDeviceWarningCaption),
+                              Utf8(kInputOpenFailedText)});
+    refreshInputChecks();
 }
 
 // --- Octave and recording ---------------------------------------------------

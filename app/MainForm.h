@@ -63,6 +63,8 @@ public:
     void WarnDeviceBusy();
     // Mirrors the instrument's device menu in the "Устройство вывода" submenu.
     void ShowDeviceItems();
+    // Mirrors the instrument's input menu in the "Устройство ввода" submenu.
+    void ShowInputItems();
 
     // The About box, made hidden at start-up.
     void CreateAboutBox();
@@ -79,6 +81,7 @@ public slots:
     void TrackBar1Change();
     void TrackBar2Change();
     void OutputDeviceClick(QAction* sender);
+    void InputDeviceClick(QAction* sender);
     void Panel1MouseDown(velkaro::KeyPanel* sender);
     void Panel1MouseUp(velkaro::KeyPanel* sender);
 
@@ -142,6 +145,11 @@ private:
     void buildControls();
     void buildMenus();
     void refreshDeviceChecks();
+    void refreshInputChecks();
+    // Makes `menu` hold `count` checkable items named prefix0, prefix1, ...
+    // in `items`, keeping the ones it has; a click on one runs `click`.
+    void keepItems(QMenu* menu, std::vector<QAction*>& items, size_t count, const char* prefix,
+                   void (TForm1::*click)(QAction*));
     void setNotesShortcutsActive(bool notesFocused);
     void addRest(int index);
     void buildTrayIcon();
@@ -183,6 +191,7 @@ private:
     QMenu* N5 = nullptr;
     QAction *N6 = nullptr, *N7 = nullptr, *N8 = nullptr, *N14 = nullptr;
     QMenu* N33 = nullptr;
+    QMenu* input1 = nullptr;  // "Устройство ввода"
     QMenu* N21 = nullptr;
     QAction* N22 = nullptr;
     // Pop-up menu of the note list.
@@ -202,6 +211,8 @@ private:
 
     // The device items under N33, mirroring the instrument's device menu.
     std::vector<QAction*> DeviceItems;
+    // The items under input1, mirroring the instrument's input menu.
+    std::vector<QAction*> InputItems;
     // The on-screen keys in the loop's order, filled by FormCreate.
     std::vector<KeyPanel*> PanelList;
     // The file names the two dialogs keep between uses.

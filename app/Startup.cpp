@@ -18,8 +18,14 @@ bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
 std::optional<std::string> MissingDisplayMessage(const char* platform, const char* display,
                                                  const char* waylandDisplay) {
     // QT_QPA_PLATFORM may name several platforms ("wayland;xcb") and carry
-    // options ("xcb:foo"); Qt tries the first one first. Unset means xcb.
-    std::string_view name = IsSet(platform) ? platform : "xcb";
+    // options ("xcb:foo"); Qt tries the first one first. Unset means xcb
+    // (on Windows, the Windows desktop, which is always there).
+#ifdef _WIN32
+    constexpr std::string_view kDefaultPlatform = "windows";
+#else
+    constexpr std::string_view kDefaultPlatform = "xcb";
+#endif
+    std::string_view name = IsSet(platform) ? std::string_view(platform) : kDefaultPlatform;
     name = name.substr(0, name.find(';'));
     name = name.substr(0, name.find(':'));
     const bool needsDisplay = name == "xcb" || name.substr(0, 7) == "wayland";
@@ -49,6 +55,7 @@ void StartInstrument(TForm1& form, Instrument& instrument, UnsavedNotes* unsaved
     }
     instrument.devices().FillDeviceNames();
     form.ShowDeviceItems();
+    form.ShowInputItems();
     instrument.SetOctave(instrument.keys().CurrentOctave);
     form.FormCreate();
 }

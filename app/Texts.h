@@ -14,6 +14,13 @@ inline constexpr const char* kDeviceWarningCaption = "Указан неправ�
 inline constexpr const char* kDeviceBusyText =
     "Устройство уже используется. Освободите устройство и повторите попытку.";
 inline constexpr const char* kDeviceOpenFailedText = "Невозможно открыть устройство вывода!";
+// The program's own output port in the output-device submenu.
+inline constexpr const char* kOwnPortCaption = "Velkaro (виртуальный порт)";
+
+// The input-device submenu: its first item (no input) and the warning when
+// a port would not open.
+inline constexpr const char* kNoInputCaption = "Нет";
+inline constexpr const char* kInputOpenFailedText = "Невозможно открыть устройство ввода!";
 
 // The two file dialogs of the note list (the save dialog serves the MIDI
 // export too), as Qt name filters.

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
         // The synthesizer and the port scan start on threads of their own at
         // once, so they are ready by the time the window asks for them.
         std::unique_ptr<MidiSystem> midi = CreatePlatformMidiSystem();
+        std::unique_ptr<MidiInputSystem> inputs = CreatePlatformMidiInputs();
         app = std::make_unique<VelkaroApplication>(argc, argv);
         // The application's title. (A display name would be appended to
         // every window title, so none is set.)
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
         SetErrorReportPrompts(prompts.get());
         TForm1 Form1(nullptr, prompts.get());
         FormLoopHost host(Form1);
-        Instrument instrument(*midi, clock, *keySource, host, Form1.notes());
+        Instrument instrument(*midi, clock, *keySource, host, Form1.notes(), inputs.get());
         StartInstrument(Form1, instrument, &unsaved);
         Form1.CreateAboutBox();
         // A request to end from the system (or the session) ends the program

@@ -2,20 +2,30 @@
 
 namespace velkaro {
 
-bool DeviceMenu::BuildAndOpenDefault() {
-    MidiSystem& sys = out_.system();
-    const int n = sys.deviceCount();
+void DeviceMenu::MakeItems() {
+    const int n = out_.system().deviceCount();
     items_.assign(static_cast<size_t>(n) + 1, Item{});
     for (size_t k = 0; k < items_.size(); ++k) items_[k].tag = static_cast<int>(k);
+}
 
-    if (auto mapperName = sys.productName(MidiSystem::kMapper)) {
-        out_.Open(0);
-        items_[0].caption = *mapperName;
-        items_[0].tag = MidiSystem::kMapper;
-    }
+bool DeviceMenu::NameMapper() {
+    MidiSystem& sys = out_.system();
+    const auto mapperName = sys.productName(MidiSystem::kMapper);
+    if (!mapperName) return false;
+    items_[0].caption = *mapperName;
+    items_[0].tag = MidiSystem::kMapper;
+    items_[0].key = sys.deviceKey(MidiSystem::kMapper);
+    return true;
+}
+
+bool DeviceMenu::BuildAndOpenDefault() {
+    MakeItems();
+    if (NameMapper()) out_.Open(0);
     if (!out_.hasPort()) return false;
     out_.MidiOutReady = true;
     items_[0].checked = true;
+    chosenKey_ = items_[0].key;
+    anyChosen_ = true;
     return true;
 }
 
@@ -26,7 +36,27 @@ void DeviceMenu::FillDeviceNames() {
         if (auto name = sys.productName(id)) {
             items_[k].caption = *name;
             items_[k].tag = id;
+            items_[k].key = sys.deviceKey(id);
+            items_[k].ownPort = sys.isOwnPort(id);
         }
+    }
+}
+
+void DeviceMenu::Refresh() {
+    out_.system().rescan();
+    MakeItems();
+    NameMapper();
+    FillDeviceNames();
+    CheckChosen();
+}
+
+void DeviceMenu::CheckChosen() {
+    // A device that could not be told apart is never taken for the chosen
+    // one; of items alike, the first carries the mark.
+    bool marked = false;
+    for (Item& item : items_) {
+        item.checked = anyChosen_ && !marked && !item.key.empty() && item.key == chosenKey_;
+        marked = marked || item.checked;
     }
 }
 
@@ -38,6 +68,8 @@ bool DeviceMenu::Switch(size_t index, int32_t program) {
         out_.MidiOutReady = true;
         for (Item& item : items_) item.checked = false;
         items_[index].checked = true;
+        chosenKey_ = items_[index].key;
+        anyChosen_ = true;
     } else {
         out_.MidiOutReady = false;
     }

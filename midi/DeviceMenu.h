@@ -16,6 +16,8 @@ public:
         std::string caption;
         int tag = 0;  // the device id a click opens
         bool checked = false;
+        bool ownPort = false;  // the program's own port (the window names it)
+        std::string key;       // the device across readings (MidiSystem::deviceKey)
     };
 
     explicit DeviceMenu(MidiOutput& out) : out_(out) {}
@@ -26,6 +28,10 @@ public:
     bool BuildAndOpenDefault();
     // Gives each readable device item its product name and id.
     void FillDeviceNames();
+    // Reads the devices anew, as when the submenu opens: the mapper first,
+    // then the devices in id order; the item of the device last chosen stays
+    // checked while that device is listed.
+    void Refresh();
     // A click on item index: closes the open device, opens the item's one and
     // re-sends the program. False when the open failed (the caller shows the
     // open-failed warning); the check marks then stay where they were.
@@ -34,8 +40,14 @@ public:
     const std::vector<Item>& items() const { return items_; }
 
 private:
+    void MakeItems();
+    bool NameMapper();  // false when the mapper cannot be read
+    void CheckChosen();
+
     MidiOutput& out_;
     std::vector<Item> items_;
+    std::string chosenKey_;  // the key of the checked item's device
+    bool anyChosen_ = false;
 };
 
 }  // namespace velkaro

@@ -45,4 +45,14 @@ void MidiOutput::SendController(int32_t controller, int32_t value) {
     send(PackShortMessage(value, controller, kControlChange));
 }
 
+void MidiOutput::SendChannelPressure(int32_t value) {
+    if (!IsDataByte(value)) return;
+    send(PackShortMessage(0, value, kChannelPressure));
+}
+
+void MidiOutput::SendPitchBend(int32_t lsb, int32_t msb) {
+    if (!IsDataByte(lsb) || !IsDataByte(msb)) return;
+    send(PackShortMessage(msb, lsb, kPitchBend));
+}
+
 }  // namespace velkaro

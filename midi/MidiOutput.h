@@ -31,6 +31,9 @@ public:
     void SendNote(int32_t note, int32_t velocity);
     void SendProgramChange(int32_t program);
     void SendController(int32_t controller, int32_t value);
+    // What a MIDI keyboard plays besides notes and controllers.
+    void SendChannelPressure(int32_t value);
+    void SendPitchBend(int32_t lsb, int32_t msb);
 
     // True while a note-on for this note has been sent and not yet released.
     bool IsSounding(int32_t note) const { return IsDataByte(note) && sounding_.test(note); }

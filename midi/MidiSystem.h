@@ -26,6 +26,16 @@ public:
     virtual std::optional<std::string> productName(int id) = 0;
     // Opens a device; nullptr when it cannot be opened.
     virtual std::unique_ptr<MidiPort> open(int id) = 0;
+
+    // Reads the list of devices anew, as ports come and go; ids and names
+    // then follow the new reading.
+    virtual void rescan() {}
+    // What stays the same for a device from one reading to the next while
+    // it exists (its full port name, say); empty when it cannot be told.
+    virtual std::string deviceKey(int id) { return productName(id).value_or(std::string()); }
+    // Whether the device is the program's own port, the one other programs
+    // connect to.
+    virtual bool isOwnPort(int /*id*/) { return false; }
 };
 
 }  // namespace velkaro

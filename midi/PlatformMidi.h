@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "midi/MidiInputs.h"
 #include "midi/MidiSystem.h"
 
 namespace velkaro {
@@ -12,5 +13,10 @@ namespace velkaro {
 // Windows: WinMM's devices as they are (the system's GS synthesizer among
 // them) and its MIDI mapper.
 std::unique_ptr<MidiSystem> CreatePlatformMidiSystem();
+
+// The machine's MIDI inputs.
+// Linux: the input ports RtMidi reports (ALSA sequencer, else JACK).
+// Windows: none yet.
+std::unique_ptr<MidiInputSystem> CreatePlatformMidiInputs();
 
 }  // namespace velkaro

@@ -17,7 +17,8 @@ inline constexpr const char* kMapperProductName = "Velkaro MIDI Mapper";
 
 // Device 0 and the mapper (-1) play on one built-in synthesizer, created at
 // the first open and kept while the system lives; devices 1.. are the
-// external ports, found on another thread while the program starts.
+// external ports, found on another thread while the program starts and read
+// anew by rescan(); the program's own port, when there is one, comes last.
 //
 // With `prewarm` the synthesizer and its audio stream are set up on another
 // thread right away, so that the first open of device 0 or the mapper only
@@ -25,22 +26,33 @@ inline constexpr const char* kMapperProductName = "Velkaro MIDI Mapper";
 class PlatformMidiSystem final : public MidiSystem {
 public:
     using EngineFactory = std::function<std::shared_ptr<FluidSynthEngine>()>;
+    using PortReader = std::function<std::shared_ptr<ExternalPorts>()>;
 
+    // reread: how rescan() reads the external ports (without it they stay
+    // as first found); ownPort: the program's own port, made elsewhere.
     PlatformMidiSystem(EngineFactory engineFactory,
                        std::shared_future<std::shared_ptr<ExternalPorts>> externalPorts,
-                       bool prewarm = false);
+                       bool prewarm = false, PortReader reread = {},
+                       std::shared_future<std::shared_ptr<MidiPort>> ownPort = {});
     ~PlatformMidiSystem() override;
 
     int deviceCount() override;
     std::optional<std::string> productName(int id) override;
     std::unique_ptr<MidiPort> open(int id) override;
+    void rescan() override;
+    std::string deviceKey(int id) override;
+    bool isOwnPort(int id) override;
 
 private:
     ExternalPorts* external();
+    size_t externalCount();
+    std::shared_ptr<MidiPort> ownPort();
     std::shared_ptr<FluidSynthEngine> engine();
 
     EngineFactory engineFactory_;
     std::shared_future<std::shared_ptr<ExternalPorts>> externalPorts_;
+    PortReader reread_;
+    std::shared_future<std::shared_ptr<MidiPort>> ownPort_;
     std::mutex engineMutex_;
     std::shared_ptr<FluidSynthEngine> engine_;
     // The prewarmed audio stream: true when it holds an acquireAudio() that

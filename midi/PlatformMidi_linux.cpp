@@ -9,8 +9,12 @@ namespace velkaro {
 
 PlatformMidiSystem::PlatformMidiSystem(EngineFactory engineFactory,
                                        std::shared_future<std::shared_ptr<ExternalPorts>> externalPorts,
-                                       bool prewarm)
-    : engineFactory_(std::move(engineFactory)), externalPorts_(std::move(externalPorts)) {
+                                       bool prewarm, PortReader reread,
+                                       std::shared_future<std::shared_ptr<MidiPort>> ownPort)
+    : engineFactory_(std::move(engineFactory)),
+      externalPorts_(std::move(externalPorts)),
+      reread_(std::move(reread)),
+      ownPort_(std::move(ownPort)) {
     if (prewarm)
         prewarmed_ = std::async(std::launch::async, [this] {
             std::shared_ptr<FluidSynthEngine> synth = engine();
@@ -28,21 +32,61 @@ std::shared_ptr<FluidSynthEngine> PlatformMidiSystem::engine() {
     return engine_;
 }
 
+namespace {
+
+constexpr const char* kMapperKey = "mapper";
+constexpr const char* kSynthKey = "synth";
+constexpr const char* kOwnPortKey = "own port";
+
+// The program's own port, shared by every open of it: closing one leaves
+// the port to the system.
+class OwnPortUse final : public MidiPort {
+public:
+    explicit OwnPortUse(std::shared_ptr<MidiPort> port) : port_(std::move(port)) {}
+    void sendShort(uint32_t word) override { port_->sendShort(word); }
+
+private:
+    std::shared_ptr<MidiPort> port_;
+};
+
+}  // namespace
+
 ExternalPorts* PlatformMidiSystem::external() {
     return externalPorts_.valid() ? externalPorts_.get().get() : nullptr;
 }
 
-int PlatformMidiSystem::deviceCount() {
+size_t PlatformMidiSystem::externalCount() {
     ExternalPorts* ports = external();
-    return 1 + (ports ? static_cast<int>(ports->names().size()) : 0);
+    return ports ? ports->names().size() : 0;
+}
+
+std::shared_ptr<MidiPort> PlatformMidiSystem::ownPort() {
+    return ownPort_.valid() ? ownPort_.get() : nullptr;
+}
+
+int PlatformMidiSystem::deviceCount() {
+    return 1 + static_cast<int>(externalCount()) + (ownPort() ? 1 : 0);
+}
+
+bool PlatformMidiSystem::isOwnPort(int id) {
+    return id >= 1 && static_cast<size_t>(id) == externalCount() + 1 && ownPort();
 }
 
 std::optional<std::string> PlatformMidiSystem::productName(int id) {
     if (id == kMapper) return std::string(kMapperProductName);
     if (id == 0) return std::string(kSynthProductName);
-    ExternalPorts* ports = external();
-    if (id < 0 || !ports || static_cast<size_t>(id) > ports->names().size()) return std::nullopt;
-    return PortCaptions(ports->names())[static_cast<size_t>(id) - 1];
+    if (isOwnPort(id)) return std::string(kOwnPortName);
+    if (id < 0 || static_cast<size_t>(id) > externalCount()) return std::nullopt;
+    return PortCaptions(external()->names())[static_cast<size_t>(id) - 1];
+}
+
+std::string PlatformMidiSystem::deviceKey(int id) {
+    if (id == kMapper) return kMapperKey;
+    if (id == 0) return kSynthKey;
+    if (isOwnPort(id)) return kOwnPortKey;
+    if (id < 0 || static_cast<size_t>(id) > externalCount()) return {};
+    // The full name: captions may change as other ports come and go.
+    return "port " + external()->names()[static_cast<size_t>(id) - 1];
 }
 
 std::unique_ptr<MidiPort> PlatformMidiSystem::open(int id) {
@@ -54,19 +98,29 @@ std::unique_ptr<MidiPort> PlatformMidiSystem::open(int id) {
         if (!synth || (!warm && !synth->acquireAudio())) return nullptr;
         return std::make_unique<FluidSynthOutput>(std::move(synth));
     }
-    ExternalPorts* ports = external();
-    if (id < 0 || !ports || static_cast<size_t>(id) > ports->names().size()) return nullptr;
-    return ports->open(static_cast<size_t>(id) - 1);
+    if (isOwnPort(id)) return std::make_unique<OwnPortUse>(ownPort());
+    if (id < 0 || static_cast<size_t>(id) > externalCount()) return nullptr;
+    return external()->open(static_cast<size_t>(id) - 1);
+}
+
+void PlatformMidiSystem::rescan() {
+    if (!reread_) return;
+    std::promise<std::shared_ptr<ExternalPorts>> read;
+    read.set_value(reread_());
+    externalPorts_ = read.get_future().share();
 }
 
 std::unique_ptr<MidiSystem> CreatePlatformMidiSystem() {
     // Let no JACK client we make start a server of its own.
     setenv("JACK_NO_START_SERVER", "1", 0);
-    auto ports = std::async(std::launch::async, [] {
-                     return std::shared_ptr<ExternalPorts>(EnumerateRtMidiPorts());
-                 }).share();
+    const auto read = [] { return std::shared_ptr<ExternalPorts>(EnumerateRtMidiPorts()); };
+    auto ports = std::async(std::launch::async, read).share();
+    // Made beside the scan, so that the window waits for neither alone;
+    // without a sequencer or a server there is simply no own port.
+    auto own = std::async(std::launch::async, [] { return CreateOwnOutputPort(); }).share();
     return std::make_unique<PlatformMidiSystem>([] { return std::make_shared<FluidSynthEngine>(); },
-                                                std::move(ports), /*prewarm=*/true);
+                                                std::move(ports), /*prewarm=*/true, read,
+                                                std::move(own));
 }
 
 }  // namespace velkaro

@@ -61,4 +61,6 @@ public:
 
 std::unique_ptr<MidiSystem> CreatePlatformMidiSystem() { return std::make_unique<WinMmSystem>(); }
 
+std::unique_ptr<MidiInputSystem> CreatePlatformMidiInputs() { return std::make_unique<NoMidiInputs>(); }
+
 }  // namespace velkaro

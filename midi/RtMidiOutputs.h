@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "midi/MidiSystem.h"
+#include "midi/PortCaptions.h"
 
 namespace velkaro {
 
@@ -19,14 +20,16 @@ public:
 };
 
 // The output ports RtMidi reports: through the ALSA sequencer when there is
-// one, else through a running JACK server, else none. Never throws.
+// one, else through a running JACK server, else none; the program's own
+// ports are not among them. Never throws.
 std::unique_ptr<ExternalPorts> EnumerateRtMidiPorts();
 
-// The device menu's captions of ports with these names, in order: each
-// within 31 characters (a name ends at a NUL byte), a longer one shortened in
-// the middle with "…" so that its end stays (where the ports of one client
-// differ), and no two alike: a caption that would repeat an earlier one gets
-// " (2)", " (3)", ... within the same limit.
-std::vector<std::string> PortCaptions(const std::vector<std::string>& names);
+// The name of the program's own output port.
+inline constexpr const char* kOwnPortName = "Velkaro";
+
+// The program's own output port, "Velkaro", that other programs (a DAW, a
+// patchbay) connect to: made on the ALSA sequencer or the JACK server, it
+// sends to whoever is connected. nullptr when there is neither. Never throws.
+std::shared_ptr<MidiPort> CreateOwnOutputPort();
 
 }  // namespace velkaro

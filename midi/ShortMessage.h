@@ -3,7 +3,13 @@
 
 namespace velkaro {
 
-enum : int32_t { kNoteOn = 0x90, kProgramChange = 0xC0, kControlChange = 0xB0 };
+enum : int32_t {
+    kNoteOn = 0x90,
+    kControlChange = 0xB0,
+    kProgramChange = 0xC0,
+    kChannelPressure = 0xD0,
+    kPitchBend = 0xE0,
+};
 
 // The short-message word: status + data1 * 256 + data2 * 65536, a plain
 // 32-bit sum (nothing masked, so out-of-range values carry upwards).

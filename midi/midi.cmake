@@ -9,6 +9,7 @@ add_library(velkaro_midi STATIC
   midi/TimeLine.cpp
   midi/Wait.cpp
   midi/ChannelMessage.cpp
+  midi/PortCaptions.cpp
 )
 velkaro_folder_library(velkaro_midi midi core)
 target_link_libraries(velkaro_midi PUBLIC velkaro_core Threads::Threads)
@@ -25,6 +26,8 @@ else()
     midi/FluidSynthEngine.cpp
     midi/FluidSynthOutput.cpp
     midi/JackProbe.cpp
+    midi/RtMidiClients.cpp
+    midi/RtMidiInputs.cpp
     midi/RtMidiOutputs.cpp
     midi/audio/FluidDriverOutput.cpp
     midi/audio/PulseOutput.cpp

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 namespace velkaro {
@@ -36,6 +37,11 @@ struct KeyStateTable {
     // that note must still be silenced when the key is let go.
     std::array<int32_t, kKeyCodes> KeyStarted = NoNotes();
     std::array<int32_t, kKeyCodes> MouseStarted = NoNotes();
+    // The notes a MIDI keyboard holds down at the chosen input: the keys'
+    // releases leave them sounding.
+    std::bitset<128> InputHeld;
+
+    bool InputHolds(int32_t note) const { return note >= 0 && note < 128 && InputHeld.test(note); }
 
 private:
     static std::array<int32_t, kKeyCodes> NoNotes() {

@@ -4,12 +4,17 @@
 
 namespace velkaro {
 
+bool KeysHold(const KeyStateTable& keys, int32_t note) {
+    for (int vk = 0; vk < kKeyCodes; ++vk)
+        if (keys.KeyStarted[vk] == note || keys.MouseStarted[vk] == note) return true;
+    return false;
+}
+
 void ReleaseStartedNote(KeyStateTable& keys, MidiOutput& out, int32_t& cell) {
     const int32_t note = cell;
     if (note == -1) return;
     cell = -1;
-    for (int vk = 0; vk < kKeyCodes; ++vk)
-        if (keys.KeyStarted[vk] == note || keys.MouseStarted[vk] == note) return;
+    if (KeysHold(keys, note) || keys.InputHolds(note)) return;
     if (out.IsSounding(note)) out.SendNote(note, 0);
 }
 
@@ -89,8 +94,9 @@ void PollingLoop::KeyUp(int vk) {
     if (note != -1 && !keys_.KeyMouseHeld[vk]) {
         keys_.KeyArmed[vk] = 1;
         // Only a note this program started needs silencing; an up key whose
-        // note is not sounding sends nothing.
-        if (out_.IsSounding(note)) out_.SendNote(note, 0);
+        // note is not sounding sends nothing, nor one whose note a MIDI
+        // keyboard holds.
+        if (out_.IsSounding(note) && !keys_.InputHolds(note)) out_.SendNote(note, 0);
         // After an octave change the press started another note than the
         // key is bound to now; that one is let go too.
         ReleaseStartedNote(keys_, out_, keys_.KeyStarted[vk]);

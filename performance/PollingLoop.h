@@ -32,9 +32,12 @@ public:
     virtual bool OwnUiHasKeyboard() { return false; }
 };
 
+// Whether the press of a key or of the mouse still holds the note.
+bool KeysHold(const KeyStateTable& keys, int32_t note);
+
 // Lets go of the note a press started: clears cell (a key's KeyStarted or
-// MouseStarted) and silences the note unless another key's press still
-// holds it.
+// MouseStarted) and silences the note unless another key's press or the
+// MIDI input still holds it.
 void ReleaseStartedNote(KeyStateTable& keys, MidiOutput& out, int32_t& cell);
 
 // The keyboard side of the instrument: one pass reads every key and sounds,

@@ -6,6 +6,7 @@ add_executable(core_tests
   tests/core/note_editing_test.cpp
   tests/core/polling_loop_test.cpp
   tests/core/key_lights_test.cpp
+  tests/core/midi_input_test.cpp
 )
 target_link_libraries(core_tests PRIVATE velkaro_fakes GTest::gtest_main GTest::gmock)
 gtest_discover_tests(core_tests)

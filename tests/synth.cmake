@@ -30,3 +30,10 @@ add_executable(audio_parts_tests tests/synth/audio_parts_test.cpp)
 target_link_libraries(audio_parts_tests PRIVATE velkaro_midi GTest::gtest_main)
 target_compile_options(audio_parts_tests PRIVATE -Wall -Wextra)
 gtest_discover_tests(audio_parts_tests)
+
+# The MIDI input and the device lists, played by JACK clients of the test
+# on a private server; one at a time, as the external-port tests.
+add_executable(midi_input_jack_tests tests/synth/midi_input_jack_test.cpp tests/keys/QtTestMain.cpp)
+target_link_libraries(midi_input_jack_tests PRIVATE velkaro_fakes PkgConfig::JACK GTest::gtest)
+target_compile_options(midi_input_jack_tests PRIVATE -Wall -Wextra)
+gtest_discover_tests(midi_input_jack_tests PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)

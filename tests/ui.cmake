@@ -7,6 +7,7 @@ add_executable(ui_tests
   tests/ui/ErrorReportTest.cpp
   tests/ui/PromptsTest.cpp
   tests/ui/WiringTest.cpp
+  tests/ui/MidiInputWindowTest.cpp
   tests/ui/StartupTest.cpp
   tests/ui/MouseInstrumentsTest.cpp
   tests/ui/NoteListWindowTest.cpp

@@ -30,6 +30,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 
+#include "bench/LatencyStats.h"
 #include "performance/X11KeySource.h"
 
 #include <X11/Xlib.h>
@@ -63,15 +64,8 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-struct Stats {
-    double median, p99, max;
-};
-
-Stats Summarize(std::vector<double> us) {
-    std::sort(us.begin(), us.end());
-    auto at = [&](double q) { return us[static_cast<size_t>(q * static_cast<double>(us.size() - 1))]; };
-    return {at(0.5), at(0.99), us.back()};
-}
+using velkaro::bench::Stats;
+using velkaro::bench::Summarize;
 
 void RunLoopFor(int ms) {
     QEventLoop loop;

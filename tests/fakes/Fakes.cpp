@@ -1,5 +1,7 @@
 #include "tests/fakes/Fakes.h"
 
+#include <algorithm>
+
 namespace velkaro::testing {
 
 namespace {
@@ -20,6 +22,39 @@ private:
     int id_;
 };
 }  // namespace
+
+class FakeInputPort final : public MidiInputPort {
+public:
+    FakeInputPort(FakeMidiInputs& sys, std::string name) : sys_(sys), name_(std::move(name)) {
+        sys_.log.push_back("open " + name_);
+        sys_.openPort = name_;
+    }
+    ~FakeInputPort() override {
+        sys_.log.push_back("close " + name_);
+        sys_.openPort.clear();
+        sys_.receiver_ = nullptr;
+    }
+    bool StillThere() override {
+        return std::find(sys_.names.begin(), sys_.names.end(), name_) != sys_.names.end();
+    }
+
+private:
+    FakeMidiInputs& sys_;
+    std::string name_;
+};
+
+std::unique_ptr<MidiInputPort> FakeMidiInputs::Open(const std::string& name, Receiver receiver) {
+    if (failingOpens.count(name) || std::find(names.begin(), names.end(), name) == names.end())
+        return nullptr;
+    receiver_ = std::move(receiver);
+    return std::make_unique<FakeInputPort>(*this, name);
+}
+
+bool FakeMidiInputs::Play(std::vector<uint8_t> bytes) const {
+    if (!receiver_) return false;
+    receiver_(bytes.data(), bytes.size());
+    return true;
+}
 
 std::unique_ptr<MidiPort> RecordingMidiSystem::open(int id) {
     if (failingOpens.count(id)) return nullptr;

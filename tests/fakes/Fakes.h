@@ -1,7 +1,7 @@
 #pragma once
-// Stand-ins for the outside world: a MIDI system that records every word, a
-// clock moved by hand, a key source set by hand and an event pump that
-// advances the clock.
+// Stand-ins for the outside world: a MIDI system that records every word,
+// MIDI inputs played by hand, a clock moved by hand, a key source set by
+// hand and an event pump that advances the clock.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "midi/MidiInputs.h"
 #include "midi/MidiSystem.h"
 #include "performance/KeyStateSource.h"
+#include "performance/PollingLoop.h"
 
 namespace velkaro::testing {
 
@@ -29,6 +31,7 @@ public:
     std::vector<std::optional<std::string>> names{std::string("Test Synth")};
     std::optional<std::string> mapperName = std::string("Test Mapper");
     std::set<int> failingOpens;  // ids whose open fails
+    int ownPort = -2;            // the id of the program's own port (none: -2)
     std::vector<SentWord> sent;
     std::vector<std::string> log;  // "open N", "close N"
     int openPorts = 0;
@@ -40,6 +43,7 @@ public:
         return names[id];
     }
     std::unique_ptr<MidiPort> open(int id) override;
+    bool isOwnPort(int id) override { return id == ownPort; }
 
     std::vector<uint32_t> words() const {
         std::vector<uint32_t> w;
@@ -47,6 +51,44 @@ public:
         return w;
     }
     void clear() { sent.clear(); log.clear(); }
+};
+
+// Input ports named by the test; what the test plays reaches the open one.
+class FakeMidiInputs final : public MidiInputSystem {
+public:
+    std::vector<std::string> names;  // the ports listed now
+    std::set<std::string> failingOpens;
+    std::vector<std::string> log;  // "open NAME", "close NAME"
+    std::string openPort;           // empty while none is open
+
+    std::vector<std::string> PortNames() override { return names; }
+    std::unique_ptr<MidiInputPort> Open(const std::string& name, Receiver receiver) override;
+
+    // The open port receives a message (on the caller's thread). False
+    // when no port is open.
+    bool Play(std::vector<uint8_t> bytes) const;
+
+private:
+    Receiver receiver_;
+    friend class FakeInputPort;
+};
+
+// A window that only keeps the entries appended to its note list (and
+// counts focus moves, which some paths must not make).
+class AppendingHost final : public LoopHost {
+public:
+    std::vector<std::string> entries;
+    int focusMoves = 0;
+    bool EditorsFocused() override { return false; }
+    bool NotesFocused() override { return false; }
+    void FocusOctaveSlider() override { ++focusMoves; }
+    void FocusNotes() override { ++focusMoves; }
+    void LowerPanels(int) override {}
+    void RaisePanels(int) override {}
+    void MakeLastEntryCurrent() override {}
+    void AppendEntry(const std::string& entry) override { entries.push_back(entry); }
+    void InvokeDeleteCurrent() override {}
+    void RequestClose() override {}
 };
 
 class FakeClock final : public Clock {

@@ -187,7 +187,7 @@ TEST_F(ExternalPortFaults, PortVanishesMidMelodyAndOpensAgainWhenBack) {
     Devices d;
     ASSERT_TRUE(d.open());
     auto& [platform, tap, out, menu] = d;
-    ASSERT_EQ(menu.items().size(), 3u);
+    ASSERT_EQ(menu.items().size(), 4u);  // mapper, synthesizer, the port, the own port
     ASSERT_TRUE(menu.Switch(2, 0));  // the port
     tap.words.clear();
 

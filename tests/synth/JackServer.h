@@ -1,6 +1,7 @@
 #pragma once
-// A private JACK server on the dummy backend (no sound hardware needed), and
-// a client with MIDI input ports that records what arrives.
+// A private JACK server on the dummy backend (no sound hardware needed), a
+// client with a MIDI input port that records what arrives, and one with a
+// MIDI output port that plays what it is given.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <unistd.h>
@@ -74,21 +75,15 @@ private:
     pid_t pid_ = -1;
 };
 
-// A JACK client "name" with one MIDI input port "in" that keeps every
-// message it receives.
-class MidiSink {
+// A JACK client with one MIDI port, whose process callback is the derived
+// class's process(). The derived class calls start() once its own members
+// are ready, and close() in its destructor (the callback must stop before
+// they go).
+template <class Derived>
+class MidiClient {
 public:
-    MidiSink(const std::string& server, const std::string& name) {
-        jack_status_t status{};
-        client_ = jack_client_open(name.c_str(), JackServerName, &status, server.c_str());
-        if (!client_) return;
-        port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(client_, &MidiSink::process, this);
-        if (!port_ || jack_activate(client_) != 0) close();
-    }
-    ~MidiSink() { close(); }
-    MidiSink(const MidiSink&) = delete;
-    MidiSink& operator=(const MidiSink&) = delete;
+    MidiClient(const MidiClient&) = delete;
+    MidiClient& operator=(const MidiClient&) = delete;
 
     bool ok() const { return client_ != nullptr; }
     std::string portName() const { return port_ ? jack_port_name(port_) : ""; }
@@ -99,6 +94,43 @@ public:
         jack_client_close(client_);
         client_ = nullptr;
         port_ = nullptr;
+    }
+
+protected:
+    MidiClient(const std::string& server, const std::string& name, const char* port, unsigned long flags) {
+        jack_status_t status{};
+        client_ = jack_client_open(name.c_str(), JackServerName, &status, server.c_str());
+        if (!client_) return;
+        port_ = jack_port_register(client_, port, JACK_DEFAULT_MIDI_TYPE, flags, 0);
+        if (!port_) close();
+    }
+    ~MidiClient() { close(); }
+
+    void start() {
+        if (!client_) return;
+        jack_set_process_callback(
+            client_, [](jack_nframes_t frames, void* self) { return static_cast<Derived*>(self)->process(frames); },
+            static_cast<Derived*>(this));
+        if (jack_activate(client_) != 0) close();
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+};
+
+// A JACK client "name" with one MIDI input port "in" that keeps every
+// message it receives.
+class MidiSink final : public MidiClient<MidiSink> {
+public:
+    MidiSink(const std::string& server, const std::string& name)
+        : MidiClient(server, name, "in", JackPortIsInput) {
+        start();
+    }
+    ~MidiSink() { close(); }
+
+    // Connects another client's output port to "in".
+    bool connectFrom(const std::string& source) {
+        return client_ && jack_connect(client_, source.c_str(), jack_port_name(port_)) == 0;
     }
 
     // Waits until `count` messages have arrived; returns what arrived.
@@ -114,24 +146,70 @@ public:
         }
     }
 
-private:
-    static int process(jack_nframes_t frames, void* self) {
-        auto* sink = static_cast<MidiSink*>(self);
-        void* buffer = jack_port_get_buffer(sink->port_, frames);
+    int process(jack_nframes_t frames) {
+        void* buffer = jack_port_get_buffer(port_, frames);
         const jack_nframes_t events = jack_midi_get_event_count(buffer);
-        std::lock_guard<std::mutex> lock(sink->mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         for (jack_nframes_t i = 0; i < events; ++i) {
             jack_midi_event_t event;
             if (jack_midi_event_get(&event, buffer, i) == 0)
-                sink->messages_.emplace_back(event.buffer, event.buffer + event.size);
+                messages_.emplace_back(event.buffer, event.buffer + event.size);
         }
         return 0;
     }
 
-    jack_client_t* client_ = nullptr;
-    jack_port_t* port_ = nullptr;
+private:
     std::mutex mutex_;
     std::vector<std::vector<unsigned char>> messages_;
+};
+
+// A JACK client "name" with one MIDI output port "out" that plays the
+// messages it is given at its next process cycles, as many in each cycle as
+// the port's buffer holds, in order.
+class MidiSource final : public MidiClient<MidiSource> {
+public:
+    MidiSource(const std::string& server, const std::string& name)
+        : MidiClient(server, name, "out", JackPortIsOutput) {
+        start();
+    }
+    ~MidiSource() { close(); }
+
+    void play(const std::vector<std::vector<unsigned char>>& messages) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.insert(pending_.end(), messages.begin(), messages.end());
+    }
+
+    // Waits until everything given has been played.
+    bool waitPlayed(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (next_ == pending_.size()) return true;
+            }
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    int process(jack_nframes_t frames) {
+        void* buffer = jack_port_get_buffer(port_, frames);
+        jack_midi_clear_buffer(buffer);
+        // Never wait on the server's thread: a busy cycle plays next time.
+        std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (!lock) return 0;
+        while (next_ < pending_.size()) {
+            const auto& message = pending_[next_];
+            if (jack_midi_event_write(buffer, 0, message.data(), message.size()) != 0) break;
+            ++next_;
+        }
+        return 0;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::vector<unsigned char>> pending_;
+    size_t next_ = 0;
 };
 
 }  // namespace velkaro::test

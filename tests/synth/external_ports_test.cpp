@@ -11,7 +11,7 @@
 #include "midi/FluidSynthEngine.h"
 #include "midi/PlatformMidi.h"
 #include "midi/RtMidiOutputs.h"
-#include "tests/synth/JackServer.h"
+#include "tests/synth/JackTest.h"
 #include "tests/synth/PulseServer.h"
 
 namespace velkaro {
@@ -22,30 +22,15 @@ using test::JackServer;
 using test::MidiSink;
 
 // A JACK server of its own for every test, as some tests stop theirs.
-class ExternalPorts : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
-        server_ = std::make_unique<JackServer>();
-        if (!server_->start()) GTEST_SKIP() << "no private JACK server (is jackd installed?)";
-        env_ = std::make_unique<test::ScopedEnv>("JACK_DEFAULT_SERVER", server_->name());
-    }
-    void TearDown() override {
-        env_.reset();
-        server_.reset();
-    }
-    std::string server() const { return server_->name(); }
-
-    std::unique_ptr<JackServer> server_;
-    std::unique_ptr<test::ScopedEnv> env_;
-};
+class ExternalPorts : public test::JackServerTest {};
 
 TEST_F(ExternalPorts, JackInputPortIsListedAfterTheSynthesizerAndReceivesTheWords) {
     MidiSink keys(server(), "velkaro-keys");
     ASSERT_TRUE(keys.ok());
     auto system = CreatePlatformMidiSystem();
-    ASSERT_EQ(system->deviceCount(), 2);
+    ASSERT_EQ(system->deviceCount(), 3);  // the program's own port comes last
     EXPECT_EQ(system->productName(1), std::optional<std::string>("velkaro-keys:in"));
+    EXPECT_TRUE(system->isOwnPort(2));
 
     auto port = system->open(1);
     ASSERT_NE(port, nullptr);
@@ -63,7 +48,7 @@ TEST_F(ExternalPorts, PortsAreOpenedByNameWhenOthersComeAndGo) {
     MidiSink second(server(), "velkaro-b");
     ASSERT_TRUE(first->ok() && second.ok());
     auto system = CreatePlatformMidiSystem();
-    ASSERT_EQ(system->deviceCount(), 3);
+    ASSERT_EQ(system->deviceCount(), 4);
     ASSERT_EQ(system->productName(2), std::optional<std::string>("velkaro-b:in"));
 
     first.reset();  // the first port goes; the second keeps its device id
@@ -79,7 +64,7 @@ TEST_F(ExternalPorts, ClientsWhoseNamesDifferOnlyAfterThirtyOneCharactersStayApa
     MidiSink two(server(), "Synth number 2 of the studio rack");
     ASSERT_TRUE(one.ok() && two.ok());
     auto system = CreatePlatformMidiSystem();
-    ASSERT_EQ(system->deviceCount(), 3);
+    ASSERT_EQ(system->deviceCount(), 4);
     const std::optional<std::string> first = system->productName(1), second = system->productName(2);
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);

@@ -8,6 +8,7 @@
 
 #include "midi/ChannelMessage.h"
 #include "midi/PlatformMidiSystem.h"
+#include "midi/RtMidiClients.h"
 #include "midi/RtMidiOutputs.h"
 
 namespace velkaro {
@@ -192,6 +193,63 @@ TEST_F(DeviceIds, SynthesizerThatCannotStartOpensNothing) {
     EXPECT_EQ(system_->open(0), nullptr);
     EXPECT_EQ(system_->open(-1), nullptr);
     EXPECT_TRUE(ports_->opened.empty());
+}
+
+// The own port comes after the external ports of every reading; a reading
+// replaces the ports, and device keys follow a port wherever its id goes.
+TEST(DeviceIdsAcrossReadings, TheOwnPortComesLastAndKeysFollowThePorts) {
+    struct Port final : MidiPort {
+        std::vector<uint32_t> words;
+        void sendShort(uint32_t word) override { words.push_back(word); }
+    };
+    auto own = std::make_shared<Port>();
+    std::vector<std::vector<std::string>> readings = {{"Keys:in"}, {"Drums:in", "Keys:in"}};
+    size_t reading = 0;
+    const auto read = [&] { return std::shared_ptr<ExternalPorts>(std::make_shared<FakePorts>(readings.at(reading++))); };
+    std::promise<std::shared_ptr<ExternalPorts>> first;
+    first.set_value(read());
+    std::promise<std::shared_ptr<MidiPort>> ownPort;
+    ownPort.set_value(own);
+    PlatformMidiSystem system([] { return std::shared_ptr<FluidSynthEngine>(); }, first.get_future().share(),
+                              false, read, ownPort.get_future().share());
+
+    EXPECT_EQ(system.deviceCount(), 3);
+    EXPECT_EQ(system.productName(2), std::optional<std::string>(kOwnPortName));
+    EXPECT_TRUE(system.isOwnPort(2));
+    EXPECT_FALSE(system.isOwnPort(1));
+    const std::string keysKey = system.deviceKey(1), ownKey = system.deviceKey(2);
+
+    system.rescan();
+    EXPECT_EQ(system.deviceCount(), 4);
+    EXPECT_EQ(system.productName(1), std::optional<std::string>("Drums:in"));
+    EXPECT_EQ(system.deviceKey(2), keysKey);
+    EXPECT_EQ(system.deviceKey(3), ownKey);
+    EXPECT_TRUE(system.isOwnPort(3));
+    EXPECT_NE(system.deviceKey(1), keysKey);
+    EXPECT_NE(system.deviceKey(0), system.deviceKey(-1));
+
+    // Opening and closing the own port leaves it to the system.
+    for (int i = 0; i < 2; ++i) {
+        auto port = system.open(3);
+        ASSERT_NE(port, nullptr);
+        port->sendShort(0x7F3C90);
+    }
+    EXPECT_EQ(own->words, (std::vector<uint32_t>{0x7F3C90, 0x7F3C90}));
+    EXPECT_EQ(own.use_count(), 2);  // ours and the system's
+}
+
+TEST(OwnClientPorts, ThePortsOfTheProgramsMidiClientsAreKnownByName) {
+    const std::pair<const char*, bool> rows[] = {
+        {"Velkaro MIDI:Velkaro", true},                   // JACK, the own port
+        {"Velkaro MIDI-01:Velkaro Input", true},          // JACK, a second client renamed
+        {"Velkaro MIDI:Velkaro Output 129:0", true},      // ALSA
+        {"Velkaro:left", false},                          // the synthesizer's audio
+        {"velkaro-keys:in", false},
+        {"Velkaro MIDI-:x", false},
+        {"Velkaro MIDIfoo:x", false},
+        {"USB Keys:Velkaro MIDI:x", false},
+    };
+    for (const auto& [name, own] : rows) EXPECT_EQ(IsOwnClientPort(name), own) << name;
 }
 
 }  // namespace

@@ -176,6 +176,7 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         {"N8", "N5", "\"А может быть ворона\"", "F3", false, false, true},
         {"N14", "N3", "Запоминать вместе с октавой", "", true, true, false},
         {"N33", "N3", "Устройство вывода", "", false, false, true},
+        {"input1", "N3", "Устройство ввода", "", false, false, true},
         {"N21", "MainMenu1", "Справка", "", false, false, true},
         {"N22", "N21", "О программе", "", false, false, true},
         {"N9", "NotesMenu", "Играть", "F5", false, false, true},
@@ -231,7 +232,7 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         ASSERT_NE(menu, nullptr);
         std::vector<std::string> actual;
         for (QAction* a : menu->actions()) actual.push_back(a->objectName().toStdString());
-        if (menuName == "N33") continue;
+        if (menuName == "N33" || menuName == "input1") continue;
         EXPECT_EQ(actual, names);
     }
     EXPECT_EQ(f.ui->MainMenu1->objectName(), "MainMenu1");

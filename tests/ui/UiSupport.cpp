@@ -59,6 +59,7 @@ FormControls::FormControls(QWidget& form) {
     w(N8, "N8");
     w(N14, "N14");
     w(N33, "N33");
+    w(input1, "input1");
     w(N21, "N21");
     w(N22, "N22");
     w(NotesMenu, "NotesMenu");

@@ -149,6 +149,7 @@ struct FormControls {
     QMenu* N5;
     QAction *N6, *N7, *N8, *N14;
     QMenu* N33;
+    QMenu* input1;  // "Устройство ввода"; its items: input1->actions()
     QMenu* N21;
     QAction* N22;
     QMenu* NotesMenu;
@@ -167,6 +168,7 @@ struct FormControls {
 // before calling make().
 struct FormFixture {
     RecordingMidiSystem midi;
+    FakeMidiInputs inputs;
     FakeClock clock;
     FakeKeySource source;
     FakeFileDialogs dialogs;
@@ -181,7 +183,7 @@ struct FormFixture {
         SetErrorReportPrompts(&prompts);
         form = std::make_unique<TForm1>(&dialogs, &prompts);
         host = std::make_unique<FormLoopHost>(*form);
-        instrument = std::make_unique<Instrument>(midi, clock, source, *host, form->notes());
+        instrument = std::make_unique<Instrument>(midi, clock, source, *host, form->notes(), &inputs);
         StartInstrument(*form, *instrument, unsaved);
         ui = std::make_unique<FormControls>(*form);
         return *form;

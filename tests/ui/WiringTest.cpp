@@ -61,6 +61,27 @@ TEST(Wiring, EveryControlReachesItsPartOfTheInstrument) {
              EXPECT_EQ(f.midi.log, (std::vector<std::string>{"close 0", "open 0"}));
              EXPECT_TRUE(f.instrument->output().MidiOutReady);
          }},
+        {"opening N33 → the output devices read anew",
+         [](FormFixture& f) {
+             f.midi.names.push_back(std::string("Plugged in later"));
+             emit f.ui->N33->aboutToShow();
+         },
+         [](FormFixture& f) {
+             ASSERT_EQ(f.ui->N33->actions().size(), 3);
+             EXPECT_EQ(f.ui->N33->actions()[2]->text(), "Plugged in later");
+             EXPECT_TRUE(f.ui->N33->actions()[0]->isChecked());
+         }},
+        {"opening input1, then an item → the MIDI input's port",
+         [](FormFixture& f) {
+             f.inputs.names = {"Keys:out"};
+             emit f.ui->input1->aboutToShow();
+             f.ui->input1->actions().at(1)->trigger();
+         },
+         [](FormFixture& f) {
+             EXPECT_EQ(f.instrument->input().port(), "Keys:out");
+             EXPECT_TRUE(f.ui->input1->actions().at(1)->isChecked());
+             EXPECT_FALSE(f.ui->input1->actions().at(0)->isChecked());
+         }},
         {"Panel Z → the mouse keys",
          [](FormFixture& f) { emit PanelOf(f, kVkZ)->mouseDown(PanelOf(f, kVkZ)); },
          [](FormFixture& f) {

@@ -1,0 +1,145 @@
+// Added latency of the MIDI input: from the moment a message reaches the
+// input's receiver on the port's thread (as RtMidi calls it) to the moment
+// the output sends the resulting word, with the window's thread scheduled as
+// the program's is (a keyboard-loop pass whenever the event loop is about to
+// sleep). Messages come from another thread 1 to 3 ms apart, at moments
+// unrelated to the loop, as a player's do, so each one finds the loop
+// asleep; then a burst of 1,000 at once.
+//
+//   bench_midi_input [messages]
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/LatencyStats.h"
+#include "core/Clock.h"
+#include "core/RunSignal.h"
+#include "midi/MidiOutput.h"
+#include "performance/InputPlayer.h"
+#include "performance/KeyLights.h"
+#include "performance/KeyMap.h"
+#include "performance/PollingLoop.h"
+#include "performance/Recorder.h"
+#include "tests/fakes/Fakes.h"
+
+namespace {
+
+using namespace velkaro;
+
+// An output that notes when each word was sent.
+class StampingSystem final : public MidiSystem {
+public:
+    std::vector<int64_t> sentNs;
+    std::atomic<size_t> count{0};
+    int deviceCount() override { return 1; }
+    std::optional<std::string> productName(int) override { return std::string("stamp"); }
+    std::unique_ptr<MidiPort> open(int) override { return std::make_unique<Port>(*this); }
+
+private:
+    struct Port final : MidiPort {
+        explicit Port(StampingSystem& s) : s_(s) {}
+        void sendShort(uint32_t) override {
+            s_.sentNs.push_back(SteadyNowNs());
+            s_.count.store(s_.sentNs.size(), std::memory_order_release);
+        }
+        StampingSystem& s_;
+    };
+};
+
+using velkaro::bench::Stats;
+using velkaro::bench::Summarize;
+
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int messages = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+
+    StampingSystem system;
+    MidiOutput out(system);
+    out.Open(0);
+    testing::FakeMidiInputs inputs;
+    inputs.names = {"keyboard"};
+    KeyStateTable keys;
+    BuildKeyMap(keys, 5);
+    KeyLights lights(keys);
+    testing::AppendingHost host;
+    Recorder recorder(host);
+    recorder.SetRecordingOn(true);
+    SteadyClock clock;
+    InputPlayer player(inputs, out, keys, lights, recorder, clock);
+    player.DrainOnEventLoop();
+    if (!player.Open("keyboard")) return 1;
+
+    // The keyboard loop, as the program runs it.
+    RunSignal run;
+    testing::FakeKeySource source;
+    PollingLoop loop(run, keys, out, source, clock, host, recorder);
+    QObject context;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &context, [&] { loop.Pass(); });
+
+    std::vector<int64_t> arrivedNs;
+    arrivedNs.reserve(static_cast<size_t>(messages) + 1000);
+    std::atomic<bool> finished{false};
+    std::thread port([&] {
+        std::mt19937 random(12345);
+        std::uniform_int_distribution<int> pauseUs(1000, 3000);
+        for (int i = 0; i < messages; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+            const uint8_t note = static_cast<uint8_t>(48 + (i / 2) % 36);
+            const std::vector<uint8_t> bytes = {0x90, note, static_cast<uint8_t>(i % 2 ? 0 : 100)};
+            arrivedNs.push_back(SteadyNowNs());
+            inputs.Play(bytes);
+            // The next one waits until this one was sent: one latency each.
+            while (system.count.load(std::memory_order_acquire) < arrivedNs.size())
+                std::this_thread::yield();
+        }
+        // A burst: 1,000 controller messages at once.
+        const int64_t burstStart = SteadyNowNs();
+        for (int i = 0; i < 1000; ++i) {
+            arrivedNs.push_back(burstStart);
+            inputs.Play({0xB0, 1, static_cast<uint8_t>(i % 128)});
+        }
+        finished = true;
+    });
+    QEventLoop events;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &events, [&] {
+        if (finished && system.count.load() >= static_cast<size_t>(messages) + 1000) events.quit();
+    });
+    check.start(10);
+    events.exec();
+    port.join();
+
+    std::vector<double> us;
+    for (int i = 0; i < messages; ++i)
+        us.push_back(static_cast<double>(system.sentNs[static_cast<size_t>(i)] - arrivedNs[static_cast<size_t>(i)]) / 1000.0);
+    const Stats one = Summarize(us);
+    const double burstUs =
+        static_cast<double>(system.sentNs.back() - arrivedNs[static_cast<size_t>(messages)]) / 1000.0;
+    std::printf("MIDI input port -> SendNote, %d messages 1-3 ms apart:\n", messages);
+    std::printf("  median %.1f us, p99 %.1f us, max %.1f us (goal: p99 <= 1000 us)\n", one.median, one.p99,
+                one.max);
+    std::printf("  burst of 1000: all %zu sent, the last %.1f us after the first arrived\n",
+                system.sentNs.size() - static_cast<size_t>(messages), burstUs);
+    std::printf("  load average: %s\n", LoadAverage().c_str());
+    return system.sentNs.size() == arrivedNs.size() ? 0 : 1;
+}

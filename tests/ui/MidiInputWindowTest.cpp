@@ -1,0 +1,110 @@
+// The window's side of the MIDI input and of the device lists: the
+// "Устройство ввода" submenu, what its items and the output's own port are
+// called, the warning for a port that won't open, and what a keyboard plays
+// reaching the keys and the note list through the event loop.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <thread>
+
+#include "app/KeyPanel.h"
+#include "app/Texts.h"
+#include "tests/ui/UiSupport.h"
+
+namespace velkaro::testing {
+namespace {
+
+constexpr int kVkZ = 90;
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+QStringList Captions(QMenu* menu) {
+    QStringList c;
+    for (QAction* a : menu->actions()) c << a->text() + (a->isChecked() ? "*" : "");
+    return c;
+}
+
+TEST(MidiInputWindow, InputSubmenuFollowsTheOutputOneWithNoneCheckedAndNothingOpen) {
+    FormFixture f;
+    f.inputs.names = {"Keys:out"};
+    f.make();
+    const QList<QAction*> synth = f.ui->N3->actions();
+    const qsizetype at = synth.indexOf(f.ui->N33->menuAction());
+    ASSERT_GE(at, 0);
+    ASSERT_LT(at + 1, synth.size());
+    EXPECT_EQ(synth[at + 1], f.ui->input1->menuAction());
+    EXPECT_EQ(f.ui->input1->title(), U("Устройство ввода"));
+    EXPECT_EQ(Captions(f.ui->input1), QStringList{U("Нет*")});
+    EXPECT_TRUE(f.inputs.log.empty());
+}
+
+TEST(MidiInputWindow, SubmenusShowThePortsOfEachOpeningAndTheOwnPortByItsName) {
+    FormFixture f;
+    f.midi.names = {std::string("Synth")};
+    f.make();
+    f.inputs.names = {"Keys:out"};
+    emit f.ui->input1->aboutToShow();
+    EXPECT_EQ(Captions(f.ui->input1), (QStringList{U("Нет*"), "Keys:out"}));
+    f.ui->input1->actions()[1]->trigger();
+    f.inputs.names = {"Drums:out", "Keys:out"};
+    emit f.ui->input1->aboutToShow();
+    EXPECT_EQ(Captions(f.ui->input1), (QStringList{U("Нет"), "Drums:out", "Keys:out*"}));
+    f.inputs.names.clear();  // unplugged
+    emit f.ui->input1->aboutToShow();
+    EXPECT_EQ(Captions(f.ui->input1), QStringList{U("Нет*")});
+
+    f.midi.names.push_back(std::string("Velkaro"));
+    f.midi.ownPort = 1;
+    emit f.ui->N33->aboutToShow();
+    EXPECT_EQ(Captions(f.ui->N33), (QStringList{"Test Mapper*", "Synth", U(kOwnPortCaption)}));
+    EXPECT_EQ(U(kOwnPortCaption), U("Velkaro (виртуальный порт)"));
+}
+
+TEST(MidiInputWindow, APortThatWontOpenIsSaidOnceAndLeavesNoneChecked) {
+    FormFixture f;
+    f.make();
+    f.inputs.names = {"Keys:out"};
+    f.inputs.failingOpens = {"Keys:out"};
+    emit f.ui->input1->aboutToShow();
+    f.ui->input1->actions()[1]->trigger();
+    ASSERT_EQ(f.prompts.shown.size(), 1u);
+    EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Warning);
+    EXPECT_EQ(f.prompts.shown[0].text, U(kInputOpenFailedText));
+    EXPECT_EQ(Captions(f.ui->input1), (QStringList{U("Нет*"), "Keys:out"}));
+}
+
+// Played from another thread, as RtMidi's is: the event loop plays it, the
+// key goes down and up, and the finished note is appended and selected.
+TEST(MidiInputWindow, AKeyboardsNotesReachTheKeysAndTheNoteList) {
+    FormFixture f;
+    f.make();
+    f.inputs.names = {"Keys:out"};
+    emit f.ui->input1->aboutToShow();
+    f.ui->input1->actions()[1]->trigger();
+    f.ui->N4->trigger();  // recording on
+    f.form->notes().SetAll({"62(10)"});
+    KeyPanel* z = nullptr;
+    for (KeyPanel* p : f.ui->Panels)
+        if (p->tag() == kVkZ) z = p;
+    ASSERT_NE(z, nullptr);
+    f.midi.clear();
+
+    const auto playFromAnotherThread = [&](std::vector<uint8_t> bytes) {
+        std::thread port([&] { f.inputs.Play(bytes); });
+        port.join();
+    };
+    playFromAnotherThread({0x90, 60, 99});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !z->isRaised(); }, 5000));
+    f.clock.AdvanceMs(250);
+    playFromAnotherThread({0x80, 60, 0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return z->isRaised(); }, 5000));
+    EXPECT_EQ(f.form->notes().All(), (std::vector<std::string>{"62(10)", "60(250)"}));
+    EXPECT_EQ(f.ui->rmbNotes->currentRow(), 1);
+    EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{0x633C90, 0x003C90}));
+}
+
+}  // namespace
+}  // namespace velkaro::testing
