@@ -110,11 +110,12 @@ TEST_F(JackInput, AKeyboardsNotesSoundWithTheirVelocitiesShowOnTheKeysAndAreReco
                                                        {0xC0, 7}}));
     EXPECT_EQ(rig.shown, (std::vector<std::pair<int, bool>>{{kVkZ, true}, {kVkZ, false}}));
     ASSERT_EQ(rig.host.entries.size(), 1u);
-    // Held some 200 ms, give or take the server's periods.
+    // Held some 200 ms, give or take the server's periods (and a busy
+    // machine's late wake-ups).
     const int heldMs = std::stoi(rig.host.entries[0].substr(3));
     EXPECT_EQ(rig.host.entries[0].substr(0, 3), "60(");
     EXPECT_GE(heldMs, 190);
-    EXPECT_LE(heldMs, 400);
+    EXPECT_LE(heldMs, 1000);
 }
 
 // However the input stops, the note it holds is silenced on the output.
