@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <optional>
 
 #include "midi/JackProbe.h"
@@ -11,6 +12,15 @@
 namespace velkaro {
 
 void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
+
+void KeepClientOfGoneServer(RtMidi* client) {
+    // Reachable to the end, so that a leak checker does not count them;
+    // there are as many as servers that went away under an open port.
+    static std::mutex mutex;
+    static auto* kept = new std::vector<RtMidi*>;
+    std::lock_guard<std::mutex> lock(mutex);
+    kept->push_back(client);
+}
 
 bool HaveAlsaSequencer() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
 

@@ -38,14 +38,17 @@ std::unique_ptr<Client> MakeRtMidiClient(RtMidi::Api api, const char* name = kRt
     }
 }
 
+// Keeps a client for good, never closed: see CloseRtMidiClient.
+void KeepClientOfGoneServer(RtMidi* client);
+
 // Closes a client's port and then the client. A JACK client whose server
-// has gone is left as it is (a small leak): libjack crashes when such a
-// client lets go of its port or of itself.
+// has gone is kept as it is instead: libjack crashes when such a client
+// lets go of its port or of itself.
 template <class Client>
 void CloseRtMidiClient(std::unique_ptr<Client> client) {
     if (!client) return;
     if (client->getCurrentApi() == RtMidi::UNIX_JACK && !JackServerPeriodMs()) {
-        (void)client.release();
+        KeepClientOfGoneServer(client.release());
         return;
     }
     try {
