@@ -27,9 +27,10 @@ namespace velkaro {
 // Everything that plays, built once by main (or a test) beside the window:
 // the run signal, the output and its device menu, the key map, the keyboard
 // loop and its driver, the mouse keys, the MIDI input and its device menu,
-// the record switch, the waits, the players and the note editor. Each of them owns its own state (the loop
-// CatchKeysOn, the key map CurrentOctave, the recorder RecordingOn, the
-// waiter PlaybackBusy, the player FileTempo, the editor CurrentEntry). The
+// the record switch, the waits, the players and the note editor. Each of
+// them owns its own state (the loop CatchKeysOn, the key map CurrentOctave,
+// the recorder RecordingOn, the waiter PlaybackBusy, the player FileTempo,
+// the editor CurrentEntry, the input its open port). The
 // window shows it and hands it the user's commands; it reaches the window
 // only through the loop's host and the note list it is given.
 class Instrument {

@@ -464,7 +464,8 @@ void TForm1::ShowInputItems() {
 void TForm1::refreshInputChecks() {
     const auto& items = in_->inputDevices().items();
     for (size_t k = 0; k < items.size() && k < InputItems.size(); ++k) {
-        InputItems[k]->setText(k == 0 ? Utf8(kNoInputCaption) : QString::fromStdString(items[k].caption));
+        InputItems[k]->setText(k == 0 ? Utf8(kNoInputCaption)
+                                      : QString::fromStdString(items[k].caption));
         InputItems[k]->setChecked(items[k].checked);
     }
 }

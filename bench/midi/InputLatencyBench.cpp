@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     testing::FakeKeySource source;
     PollingLoop loop(run, keys, out, source, clock, host, recorder);
     QObject context;
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                     &context, [&] { loop.Pass(); });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &context,
+                     [&] { loop.Pass(); });
 
     std::vector<int64_t> arrivedNs;
     arrivedNs.reserve(static_cast<size_t>(messages) + 1000);
@@ -109,8 +109,7 @@ int main(int argc, char** argv) {
             arrivedNs.push_back(SteadyNowNs());
             inputs.Play(bytes);
             // The next one waits until this one was sent: one latency each.
-            while (system.count.load(std::memory_order_acquire) < arrivedNs.size())
-                std::this_thread::yield();
+            while (system.count.load(std::memory_order_acquire) < arrivedNs.size()) std::this_thread::yield();
         }
         // A burst: 1,000 controller messages at once.
         const int64_t burstStart = SteadyNowNs();
@@ -131,7 +130,9 @@ int main(int argc, char** argv) {
 
     std::vector<double> us;
     for (int i = 0; i < messages; ++i)
-        us.push_back(static_cast<double>(system.sentNs[static_cast<size_t>(i)] - arrivedNs[static_cast<size_t>(i)]) / 1000.0);
+        us.push_back(
+            static_cast<double>(system.sentNs[static_cast<size_t>(i)] - arrivedNs[static_cast<size_t>(i)]) /
+            1000.0);
     const Stats one = Summarize(us);
     const double burstUs =
         static_cast<double>(system.sentNs.back() - arrivedNs[static_cast<size_t>(messages)]) / 1000.0;

@@ -276,7 +276,8 @@ TEST(DeviceMenuRefresh, ReadsTheDevicesAnewAndKeepsTheChosenOneChecked) {
     menu.FillDeviceNames();
     const auto state = [&] {
         std::vector<std::tuple<std::string, int, bool>> s;
-        for (const DeviceMenu::Item& item : menu.items()) s.emplace_back(item.caption, item.tag, item.checked);
+        for (const DeviceMenu::Item& item : menu.items())
+            s.emplace_back(item.caption, item.tag, item.checked);
         return s;
     };
     using S = std::vector<std::tuple<std::string, int, bool>>;
@@ -287,10 +288,9 @@ TEST(DeviceMenuRefresh, ReadsTheDevicesAnewAndKeepsTheChosenOneChecked) {
 
     midi.names = {std::string("Synth"), std::string("New port"), std::string("Port B")};
     menu.Refresh();
-    EXPECT_EQ(state(), (S{{"Test Mapper", -1, false},
-                          {"Synth", 0, false},
-                          {"New port", 1, false},
-                          {"Port B", 2, true}}));
+    EXPECT_EQ(
+        state(),
+        (S{{"Test Mapper", -1, false}, {"Synth", 0, false}, {"New port", 1, false}, {"Port B", 2, true}}));
     midi.clear();
     ASSERT_TRUE(menu.Switch(2, 0));
     EXPECT_EQ(midi.log, (std::vector<std::string>{"close 1", "open 1"}));

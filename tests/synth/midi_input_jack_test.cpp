@@ -51,7 +51,8 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 // What plays what the input receives, as the program puts it together.
 struct Rig {
-    Rig(MidiSystem& outputs, MidiInputSystem& inputs) : out(outputs), player(inputs, out, keys, lights, recorder, clock) {
+    Rig(MidiSystem& outputs, MidiInputSystem& inputs)
+        : out(outputs), player(inputs, out, keys, lights, recorder, clock) {
         BuildKeyMap(keys, 5);
         lights.SetShow([this](int vk, bool pressed) { shown.emplace_back(vk, pressed); });
         player.DrainOnEventLoop();
@@ -102,12 +103,12 @@ TEST_F(JackInput, AKeyboardsNotesSoundWithTheirVelocitiesShowOnTheKeysAndAreReco
                    {0xC0, 7}});
     ASSERT_TRUE(PumpUntil([&] { return !rig.lights.Pressed(kVkZ); }));
     EXPECT_EQ(recording.waitFor(7), (std::vector<Bytes>{{0x90, 60, 90},
-                                                       {0x90, 60, 0},
-                                                       {0xB0, 64, 127},
-                                                       {0xB0, 64, 0},
-                                                       {0xE0, 0, 80},
-                                                       {0xD0, 40},
-                                                       {0xC0, 7}}));
+                                                        {0x90, 60, 0},
+                                                        {0xB0, 64, 127},
+                                                        {0xB0, 64, 0},
+                                                        {0xE0, 0, 80},
+                                                        {0xD0, 40},
+                                                        {0xC0, 7}}));
     EXPECT_EQ(rig.shown, (std::vector<std::pair<int, bool>>{{kVkZ, true}, {kVkZ, false}}));
     ASSERT_EQ(rig.host.entries.size(), 1u);
     // Held some 200 ms, give or take the server's periods (and a busy
@@ -192,7 +193,8 @@ TEST_F(JackInput, AThousandEventsInABurstAllArriveInOrder) {
     std::vector<Bytes> burst;
     std::vector<uint32_t> expected;
     for (int i = 0; i < 1000; ++i) {
-        const auto controller = static_cast<unsigned char>(20 + i / 128), value = static_cast<unsigned char>(i % 128);
+        const auto controller = static_cast<unsigned char>(20 + i / 128),
+                   value = static_cast<unsigned char>(i % 128);
         burst.push_back({0xB0, controller, value});
         expected.push_back(0xB0u + controller * 256u + value * 65536u);
     }
@@ -209,7 +211,8 @@ TEST_F(JackInput, PortsStartedLaterAppearAtTheNextReading) {
     auto inputs = CreatePlatformMidiInputs();
     const auto outputNames = [&] {
         std::vector<std::string> names;
-        for (int id = 1; id < outputs->deviceCount(); ++id) names.push_back(outputs->productName(id).value_or(""));
+        for (int id = 1; id < outputs->deviceCount(); ++id)
+            names.push_back(outputs->productName(id).value_or(""));
         return names;
     };
     EXPECT_EQ(outputNames(), std::vector<std::string>{"Velkaro"});  // the own port alone
