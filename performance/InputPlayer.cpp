@@ -69,7 +69,9 @@ void InputPlayer::Receive(const uint8_t* bytes, size_t size) {
     event.ns = clock_.NowNs();
     for (size_t i = 0; i < event.size; ++i) event.bytes[i] = bytes[i];
     queue_.Push(event);
-    // One wake-up for all that arrives before the window's thread looks.
+    // One wake-up for all that arrives before the window's thread looks:
+    // posting it takes Qt's queue lock for a moment, once a batch, while
+    // the messages themselves never wait.
     if (wakeLoop_.load(std::memory_order_relaxed) && !wakeAsked_.exchange(true))
         QMetaObject::invokeMethod(&wakeContext_, [this] { Drain(); }, Qt::QueuedConnection);
 }
