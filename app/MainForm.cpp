@@ -231,8 +231,11 @@ void TForm1::buildControls() {
                     25);
     // The two labels were measured for a narrower font than the stand-in;
     // the condensed face of the same family, a little smaller, fits them in
-    // their places.
-    QFont labelFont(QStringLiteral("DejaVu Sans Condensed"));
+    // their places. Some font databases list that face under its own family
+    // name, others as a narrower width of "DejaVu Sans".
+    QFont labelFont;
+    labelFont.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+    labelFont.setStretch(QFont::SemiCondensed);
     labelFont.setPointSizeF(7.5);
     Label1->setFont(labelFont);
     Label2->setFont(labelFont);

@@ -32,6 +32,12 @@ target_link_libraries(velkaro_ui PUBLIC
 
 # The program.
 add_executable(velkaro app/main.cpp)
+if(WIN32)
+  # A window program (no console), with its icon and version.
+  enable_language(RC)
+  target_sources(velkaro PRIVATE app/windows/velkaro.rc)
+  set_target_properties(velkaro PROPERTIES WIN32_EXECUTABLE ON)
+endif()
 target_link_libraries(velkaro PRIVATE velkaro_ui)
 target_compile_options(velkaro PRIVATE -Wall -Wextra)
 

@@ -8,11 +8,13 @@
 // - a reader with a bound on the line length says so exactly when a line is
 //   longer, and keeps the start of every line;
 // - the real loader and saver, through files, do the same.
-#include <unistd.h>
-
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,11 +47,14 @@ std::string NormalizedText(std::string_view bytes) {
 
 // A folder of this process for the file round trip.
 const std::string& WorkFolder() {
+    // In memory where the system offers it: the fuzzer writes files all the
+    // time.
+    static const QTemporaryDir dir(
+        (QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+        QStringLiteral("/velkaro-fuzz.XXXXXX"));
     static const std::string folder = [] {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/velkaro-fuzz.XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern;
+        if (!dir.isValid()) std::abort();
+        return dir.path().toStdString();
     }();
     return folder;
 }

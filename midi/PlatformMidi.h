@@ -16,7 +16,7 @@ std::unique_ptr<MidiSystem> CreatePlatformMidiSystem();
 
 // The machine's MIDI inputs.
 // Linux: the input ports RtMidi reports (ALSA sequencer, else JACK).
-// Windows: none yet.
+// Windows: WinMM's input devices.
 std::unique_ptr<MidiInputSystem> CreatePlatformMidiInputs();
 
 }  // namespace velkaro

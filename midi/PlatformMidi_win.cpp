@@ -1,12 +1,16 @@
-// Windows: the system's own MIDI outputs through WinMM. Device ids are
+// Windows: the system's own MIDI devices through WinMM. Output ids are
 // WinMM's, the mapper is MIDI_MAPPER, and WinMM's product names already fit
-// in 31 characters.
+// in 31 characters. Inputs are named by their product names, numbered where
+// a name repeats (two keyboards of one make).
 #include "midi/PlatformMidi.h"
 
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace velkaro {
 
@@ -57,10 +61,91 @@ public:
     }
 };
 
+// The input devices' names by device id, each one unique.
+std::vector<std::string> InputNames() {
+    std::vector<std::string> names;
+    std::map<std::string, int> seen;
+    const UINT count = midiInGetNumDevs();
+    for (UINT id = 0; id < count; ++id) {
+        MIDIINCAPSW caps{};
+        std::string name;
+        if (midiInGetDevCapsW(id, &caps, sizeof caps) == MMSYSERR_NOERROR) {
+            caps.szPname[MAXPNAMELEN - 1] = L'\0';
+            name = Utf8(caps.szPname);
+        }
+        if (name.empty()) name = "MIDI " + std::to_string(id + 1);
+        const int repeat = ++seen[name];
+        names.push_back(repeat == 1 ? name : name + " #" + std::to_string(repeat));
+    }
+    return names;
+}
+
+// The length of a channel message by its status byte; 0 for the system
+// messages (clock, active sensing and the like), which are not passed on.
+size_t ChannelMessageSize(uint8_t status) {
+    if (status < 0x80 || status >= 0xF0) return 0;
+    return (status & 0xE0) == 0xC0 ? 2 : 3;  // program change and channel pressure: 2
+}
+
+class WinMmInputPort final : public MidiInputPort {
+public:
+    WinMmInputPort(std::string name, MidiInputSystem::Receiver receiver)
+        : name_(std::move(name)), receiver_(std::move(receiver)) {}
+    ~WinMmInputPort() override {
+        if (!handle_) return;
+        midiInStop(handle_);
+        midiInReset(handle_);
+        midiInClose(handle_);  // no call of Arrived after this
+    }
+
+    bool Open(UINT id) {
+        if (midiInOpen(&handle_, id, reinterpret_cast<DWORD_PTR>(&WinMmInputPort::Arrived),
+                       reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
+            handle_ = nullptr;
+            return false;
+        }
+        return midiInStart(handle_) == MMSYSERR_NOERROR;
+    }
+
+    bool StillThere() override {
+        const std::vector<std::string> names = InputNames();
+        return std::find(names.begin(), names.end(), name_) != names.end();
+    }
+
+private:
+    // On WinMM's own thread. System exclusive arrives as MIM_LONGDATA into
+    // buffers never given, so it never reaches us.
+    static void CALLBACK Arrived(HMIDIIN, UINT message, DWORD_PTR self, DWORD_PTR word, DWORD_PTR) {
+        if (message != MIM_DATA) return;
+        const uint8_t bytes[3] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                                  static_cast<uint8_t>(word >> 16)};
+        if (const size_t size = ChannelMessageSize(bytes[0]))
+            reinterpret_cast<WinMmInputPort*>(self)->receiver_(bytes, size);
+    }
+
+    HMIDIIN handle_ = nullptr;
+    const std::string name_;
+    const MidiInputSystem::Receiver receiver_;
+};
+
+class WinMmInputs final : public MidiInputSystem {
+public:
+    std::vector<std::string> PortNames() override { return InputNames(); }
+
+    std::unique_ptr<MidiInputPort> Open(const std::string& name, Receiver receiver) override {
+        const std::vector<std::string> names = InputNames();
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found == names.end()) return nullptr;
+        auto port = std::make_unique<WinMmInputPort>(name, std::move(receiver));
+        if (!port->Open(static_cast<UINT>(found - names.begin()))) return nullptr;
+        return port;
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<MidiSystem> CreatePlatformMidiSystem() { return std::make_unique<WinMmSystem>(); }
 
-std::unique_ptr<MidiInputSystem> CreatePlatformMidiInputs() { return std::make_unique<NoMidiInputs>(); }
+std::unique_ptr<MidiInputSystem> CreatePlatformMidiInputs() { return std::make_unique<WinMmInputs>(); }
 
 }  // namespace velkaro

@@ -33,6 +33,7 @@ PACKAGES=(
     qt6-translations-l10n       # qtbase_ru.qm for the package
     libgtest-dev                # GoogleTest's sources in /usr/src/googletest
     xvfb xauth xdotool          # the desktop the key-source test types into
+    fonts-dejavu-core           # the window tests' font, as on Linux
     zip nsis
 )
 missing=()
@@ -62,14 +63,15 @@ QT_FLAGS=(
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_freetype=ON
-    -DFEATURE_opengl=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_sql=OFF
+    -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_opengl_dynamic=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_sql=OFF
     -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF
-    -DFEATURE_concurrent=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF
+    -DFEATURE_concurrent=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF
     -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_glib=OFF -DFEATURE_zstd=OFF
     -DFEATURE_tabletevent=OFF
     -DCMAKE_BUILD_TYPE=Release
 )
-qt_key=$(printf '%s\n' "$QT_VERSION" "${QT_FLAGS[@]}" "$(cat "$toolchain")" | sha256sum | cut -c1-12)
+compiler=$(x86_64-w64-mingw32-g++-posix --version | head -1)
+qt_key=$(printf '%s\n' "$QT_VERSION" "${QT_FLAGS[@]}" "$compiler" | sha256sum | cut -c1-12)
 qt_prefix=$cache/qt-${QT_VERSION%%+*}-mingw-$qt_key
 if [ ! -f "$qt_prefix/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     echo "windows.sh: building Qt $QT_VERSION for Windows into $qt_prefix (once; about half an hour on 2 cores)"
@@ -114,10 +116,14 @@ EOF
 else
     echo "windows.sh: Qt for Windows from the cache: $qt_prefix"
 fi
+# Qt's own Russian texts (the translations are not part of qtbase); the
+# same file serves every platform.
+mkdir -p "$qt_prefix/translations"
+cp /usr/share/qt6/translations/qtbase_ru.qm "$qt_prefix/translations/"
 [ $qt_only -eq 1 ] && exit 0
 
 # ---- GoogleTest for Windows, built once --------------------------------------
-gtest_key=$(printf '%s\n' "$(dpkg-query -W -f='${Version}' libgtest-dev)" "$(cat "$toolchain")" | sha256sum | cut -c1-12)
+gtest_key=$(printf '%s\n' "$(dpkg-query -W -f='${Version}' libgtest-dev)" "$compiler" | sha256sum | cut -c1-12)
 gtest_prefix=$cache/googletest-mingw-$gtest_key
 if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
     echo "windows.sh: building GoogleTest for Windows into $gtest_prefix"
@@ -136,7 +142,7 @@ build=$root/build-windows
 started=$(date +%s)
 cmake -S . -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$gtest_prefix;/usr/x86_64-w64-mingw32" \
+    -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$gtest_prefix" \
     -DCMAKE_PREFIX_PATH="$qt_prefix;$gtest_prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
@@ -159,8 +165,19 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot --init >/dev/null 2>&1 || true
     wineserver --wait || true
 fi
+# Wine hands a variable QT_X to Windows programs only when given as
+# WINEQT_X (so that Linux's own Qt settings stay out). The window tests run
+# on Qt's offscreen platform, whose font database reads one folder: the
+# fonts they use on Linux.
+export WINEQT_QPA_FONTDIR=/usr/share/fonts/truetype/dejavu
+# One Wine server for the whole run, so that each test program starts at once.
+wineserver -p 2>/dev/null || true  # already running is as good
+trap 'wineserver -k 2>/dev/null || true' EXIT
 started=$(date +%s)
-scripts/with-desktop.sh ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 "$@"
+# The first Wine program on a new display waits for Wine's own desktop and
+# services; the tests' listing (5 s at most) must not pay for that.
+scripts/with-desktop.sh sh -c 'wine cmd /c exit >/dev/null 2>&1; exec "$@"' warm-up \
+    ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 "$@"
 echo "windows.sh: tests under Wine ran in $(( $(date +%s) - started )) s"
 
 # ---- 5. The portable zip (and an installer) --------------------------------------

@@ -168,8 +168,14 @@ TEST_F(KeeperFixture, ARunThatWasKilledLeavesAFileThatIsOffered) {
     ASSERT_TRUE(process.waitForStarted());
     const qint64 gone = process.processId();
     ASSERT_TRUE(process.waitForFinished());
+    // The host as a lock names it (Windows: the computer's name).
+#ifdef _WIN32
+    const QString host = qEnvironmentVariable("COMPUTERNAME");
+#else
+    const QString host = QSysInfo::machineHostName();
+#endif
     WriteAll(QDir(folder()).filePath(QStringLiteral("unsaved-20260101-000000-000-1.lock")),
-             std::to_string(gone) + "\nvelkaro\n" + QSysInfo::machineHostName().toStdString() + "\n");
+             std::to_string(gone) + "\nvelkaro\n" + host.toStdString() + "\n");
     auto keeper = Keeper();
     ASSERT_TRUE(keeper->HasEarlier());
     EXPECT_EQ(keeper->LoadEarlier(), Lines{"60(250)"});

@@ -33,8 +33,13 @@ struct DisplayRow {
 
 TEST(Startup, RefusesToStartOnlyWhenTheWindowSystemNeedsADisplayAndNoneIsSet) {
     const DisplayRow rows[] = {
+#ifdef _WIN32
+        {nullptr, nullptr, nullptr, false},  // Qt's default here is the Windows desktop
+        {"", "", "", false},
+#else
         {nullptr, nullptr, nullptr, true},  // Qt's default here is xcb
         {"", "", "", true},
+#endif
         {nullptr, ":0", nullptr, false},
         {"xcb", nullptr, nullptr, true},
         {"xcb:nograb", "", nullptr, true},
