@@ -32,7 +32,7 @@ PACKAGES=(
     qt6-base-dev-tools          # moc, rcc, uic and the rest run on the build machine
     qt6-translations-l10n       # qtbase_ru.qm for the package
     libgtest-dev                # GoogleTest's sources in /usr/src/googletest
-    xvfb xauth xdotool          # the desktop the key-source test types into
+    xvfb xauth x11-utils xdotool pulseaudio pulseaudio-utils  # the headless desktop of the tests
     fonts-dejavu-core           # the window tests' font, as on Linux
     zip nsis
 )
@@ -45,7 +45,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     echo "windows.sh: installing ${missing[*]}"
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
 jobs=${VELKARO_JOBS:-$(nproc)}
