@@ -3,6 +3,7 @@
 // in 31 characters. Inputs are named by their product names, numbered where
 // a name repeats (two keyboards of one make).
 #include "midi/PlatformMidi.h"
+#include "midi/ShortMessage.h"
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -80,13 +81,6 @@ std::vector<std::string> InputNames() {
     return names;
 }
 
-// The length of a channel message by its status byte; 0 for the system
-// messages (clock, active sensing and the like), which are not passed on.
-size_t ChannelMessageSize(uint8_t status) {
-    if (status < 0x80 || status >= 0xF0) return 0;
-    return (status & 0xE0) == 0xC0 ? 2 : 3;  // program change and channel pressure: 2
-}
-
 class WinMmInputPort final : public MidiInputPort {
 public:
     WinMmInputPort(std::string name, MidiInputSystem::Receiver receiver)
@@ -119,7 +113,7 @@ private:
         if (message != MIM_DATA) return;
         const uint8_t bytes[3] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
                                   static_cast<uint8_t>(word >> 16)};
-        if (const size_t size = ChannelMessageSize(bytes[0]))
+        if (const size_t size = ChannelMessageLength(bytes[0]))
             reinterpret_cast<WinMmInputPort*>(self)->receiver_(bytes, size);
     }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace velkaro {
@@ -19,5 +20,14 @@ constexpr uint32_t PackShortMessage(int32_t data2, int32_t data1, int32_t status
 }
 
 constexpr bool IsDataByte(int32_t v) { return v >= 0 && v <= 127; }
+
+// The length in bytes of a channel message by its status byte: program
+// change and channel pressure carry one data byte, the others two; 0 for
+// what is no channel message (a data byte, a system message).
+constexpr size_t ChannelMessageLength(uint8_t status) {
+    if (status < 0x80 || status >= 0xF0) return 0;
+    const int32_t kind = status & 0xF0;
+    return kind == kProgramChange || kind == kChannelPressure ? 2 : 3;
+}
 
 }  // namespace velkaro

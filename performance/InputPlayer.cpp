@@ -11,13 +11,6 @@ namespace {
 constexpr int32_t kSustainPedal = 64;
 constexpr int32_t kBendCentreMsb = 64;  // with LSB 0: no bend
 
-// Bytes of a channel message with this status: program change and channel
-// pressure carry one data byte, the others two.
-size_t MessageLength(uint8_t status) {
-    const uint8_t kind = status & 0xF0;
-    return kind == kProgramChange || kind == kChannelPressure ? 2 : 3;
-}
-
 }  // namespace
 
 InputPlayer::InputPlayer(MidiInputSystem& inputs, MidiOutput& out, KeyStateTable& keys,
@@ -62,10 +55,10 @@ void InputPlayer::Receive(const uint8_t* bytes, size_t size) {
     // Channel messages only: stray data bytes and system messages (clock,
     // sensing, system exclusive, whichever the port lets through) play
     // nothing.
-    if (size == 0 || bytes[0] < 0x80 || bytes[0] >= 0xF0) return;
+    if (size == 0) return;
     InputEvent event;
-    event.size = static_cast<uint8_t>(MessageLength(bytes[0]));
-    if (size < event.size) return;
+    event.size = static_cast<uint8_t>(ChannelMessageLength(bytes[0]));
+    if (event.size == 0 || size < event.size) return;
     event.ns = clock_.NowNs();
     for (size_t i = 0; i < event.size; ++i) event.bytes[i] = bytes[i];
     queue_.Push(event);
