@@ -5,6 +5,7 @@ add_library(velkaro_performance STATIC
   performance/InputPlayer.cpp
   performance/KeyLights.cpp
   performance/KeyMap.cpp
+  performance/KeySourceChoice.cpp
   performance/MouseKeys.cpp
   performance/OnScreenKeys.cpp
   performance/PollingLoop.cpp

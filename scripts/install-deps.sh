@@ -18,6 +18,7 @@ BUILD_PACKAGES=(
     librtmidi-dev libjack-jackd2-dev
     libx11-dev libxi-dev libxtst-dev
     fonts-dejavu-core
+    qt6-wayland                # the window as a native client on Wayland sessions
 )
 # Also for the tests, the benchmarks and the headless desktop they run in.
 TEST_PACKAGES=(
@@ -29,6 +30,8 @@ TEST_PACKAGES=(
     desktop-file-utils         # checks the installed .desktop entry
     python3-mido               # an independent reader of the exported MIDI files
     clang-14 libclang-rt-14-dev  # libFuzzer and the sanitizers for scripts/fuzz.sh
+    sway wtype                 # a headless Wayland desktop and typing into it
+    dpkg-dev lintian appstream  # the Debian package: computed dependencies and its checks
 )
 # Packages that must be named in one apt-get command: installing
 # librtmidi-dev alone brings in libjack-dev, which a later install of

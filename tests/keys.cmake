@@ -1,7 +1,7 @@
 # Tests of the desktop key-state sources.
 
-# The keycode table and the latch: plain C++.
-add_executable(keys_logic_tests tests/keys/PhysicalKeysTest.cpp)
+# The keycode table, the latch and the choice of source: plain C++.
+add_executable(keys_logic_tests tests/keys/PhysicalKeysTest.cpp tests/keys/KeySourceChoiceTest.cpp)
 target_compile_options(keys_logic_tests PRIVATE -Wall -Wextra)
 target_link_libraries(keys_logic_tests PRIVATE velkaro_performance GTest::gtest_main)
 gtest_discover_tests(keys_logic_tests DISCOVERY_MODE PRE_TEST)
