@@ -758,6 +758,18 @@ void TForm1::N19Click() {
     if (catch1) catch1->setChecked(loop.CatchKeysOn());
 }
 
+void TForm1::ShowInputGroupHint() {
+    const QString hint = QString::fromUtf8(kInputGroupHint);
+    for (QAction* item : {N19, catch1}) {
+        if (!item) continue;
+        item->setToolTip(hint);
+        item->setStatusTip(hint);
+        // A menu shows its items' hints only when asked to.
+        for (QObject* menu : item->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(menu)) m->setToolTipsVisible(true);
+    }
+}
+
 void TForm1::trayMinimize() {
     if (!trayAvailable()) return;
     hide();

@@ -68,6 +68,10 @@ public:
 
     // The About box, made hidden at start-up.
     void CreateAboutBox();
+    // Says on "Отлавливать нажатые клавиши" (the tray's item and the menu
+    // bar's) that the keyboard plays only while the window is in front, and
+    // what would let it play behind other windows.
+    void ShowInputGroupHint();
     // Whether a notification area is there to hide the window into.
     bool trayAvailable() const { return TrayIcon1 != nullptr; }
     // The hint of the tray icon.

@@ -22,6 +22,16 @@ inline constexpr const char* kOwnPortCaption = "Velkaro (виртуальный 
 inline constexpr const char* kNoInputCaption = "Нет";
 inline constexpr const char* kInputOpenFailedText = "Невозможно открыть устройство ввода!";
 
+// The hint of "Отлавливать нажатые клавиши" where the keyboard plays only
+// while the window is in front and access to the kernel's keyboards would
+// let it play behind other windows too.
+inline constexpr const char* kInputGroupHint =
+    "На этом рабочем столе (Wayland) клавиши ловятся, только пока окно Velkaro "
+    "впереди. Чтобы играть поверх других окон, нужен доступ к клавиатурам "
+    "/dev/input/event*: добавьте себя в группу input командой\n"
+    "sudo usermod -aG input $USER\n"
+    "и войдите в систему заново.";
+
 // The two file dialogs of the note list (the save dialog serves the MIDI
 // export too), as Qt name filters.
 inline constexpr const char* kSaveNotesTitle = "Сохранить ноты";

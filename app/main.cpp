@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
         InstallRussianTranslation(*app);
 
         SteadyClock clock;
-        std::unique_ptr<KeyStateSource> keySource = CreateDesktopKeySource();
+        bool needsInputGroup = false;
+        std::unique_ptr<KeyStateSource> keySource = CreateDesktopKeySource(&needsInputGroup);
 
         UnsavedNotes unsaved(UnsavedNotes::DefaultFolder(), clock);
 
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
         Instrument instrument(*midi, clock, *keySource, host, Form1.notes(), inputs.get());
         StartInstrument(Form1, instrument, &unsaved);
         Form1.CreateAboutBox();
+        if (needsInputGroup) Form1.ShowInputGroupHint();
         // A request to end from the system (or the session) ends the program
         // as the exit command does, keeping what was not saved.
         QuitOnSignals(&Form1, [&Form1] { RunHandler([&] { Form1.N2Click(); }); });

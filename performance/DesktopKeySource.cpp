@@ -35,7 +35,8 @@ QByteArray ApplicationDisplayName() {
 
 }  // namespace
 
-std::unique_ptr<KeyStateSource> CreateDesktopKeySource() {
+std::unique_ptr<KeyStateSource> CreateDesktopKeySource(bool* needsInputGroup) {
+    if (needsInputGroup) *needsInputGroup = false;
     const QString platform = QGuiApplication::platformName();
 #ifdef VELKARO_HAVE_X11
     if (platform == QLatin1String("xcb")) {

@@ -137,6 +137,27 @@ TEST(CatchingWithoutTray, TheSynthesizerMenuCarriesTheSwitch) {
     EXPECT_TRUE(c.N19->isChecked());
 }
 
+TEST(KeyCatchingHint, TheSwitchTellsWhyTheKeyboardPlaysOnlyInFront) {
+    FormFixture f;
+    f.make();
+    FormControls& c = *f.ui;
+    std::vector<QAction*> items{c.N19};
+    if (c.catch1) items.push_back(c.catch1);
+    // Where the keyboard plays behind other windows there is nothing to say.
+    for (QAction* item : items) EXPECT_FALSE(item->toolTip().contains(U("input")));
+
+    f.form->ShowInputGroupHint();
+    for (QAction* item : items) {
+        SCOPED_TRACE(item->objectName().toStdString());
+        EXPECT_TRUE(item->toolTip().contains(U("группу input")));
+        EXPECT_TRUE(item->toolTip().contains(U("sudo usermod -aG input $USER")));
+        EXPECT_EQ(item->text(), U("Отлавливать нажатые клавиши"));
+        for (QObject* menu : item->associatedObjects()) {
+            if (auto* m = qobject_cast<QMenu*>(menu)) EXPECT_TRUE(m->toolTipsVisible());
+        }
+    }
+}
+
 // --- Our own menus keep their keys ---------------------------------------------------------
 
 TEST(OwnMenus, KeysTypedWhileAMenuIsOpenDoNotPlayOrEndTheProgram) {
