@@ -153,7 +153,9 @@ TEST(KeyCatchingHint, TheSwitchTellsWhyTheKeyboardPlaysOnlyInFront) {
         EXPECT_TRUE(item->toolTip().contains(U("sudo usermod -aG input $USER")));
         EXPECT_EQ(item->text(), U("Отлавливать нажатые клавиши"));
         for (QObject* menu : item->associatedObjects()) {
-            if (auto* m = qobject_cast<QMenu*>(menu)) EXPECT_TRUE(m->toolTipsVisible());
+            if (auto* m = qobject_cast<QMenu*>(menu)) {
+                EXPECT_TRUE(m->toolTipsVisible());
+            }
         }
     }
 }
