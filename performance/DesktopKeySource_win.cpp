@@ -73,7 +73,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<KeyStateSource> CreateDesktopKeySource() {
+std::unique_ptr<KeyStateSource> CreateDesktopKeySource(bool* needsInputGroup) {
+    if (needsInputGroup) *needsInputGroup = false;
     return std::make_unique<AsyncKeySource>();
 }
 
