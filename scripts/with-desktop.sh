@@ -10,10 +10,17 @@
 #   - no session bus (so nothing gets activated behind our back).
 #   - a data folder of its own (XDG_DATA_HOME), so the program's unsaved
 #     notes never land among the user's.
+#   - with VELKARO_DESKTOP_WAYLAND=1, also a headless Wayland compositor
+#     (sway with wlroots' headless backend and software rendering; as root
+#     it runs as the user nobody, since sway refuses to run as root). It
+#     takes virtual keyboards, so `wtype` types into its focused window.
 # CMD sees DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR, XDG_DATA_HOME, PULSE_SERVER,
-# PULSE_RUNTIME_PATH, PULSE_CLIENTCONFIG and QT_QPA_PLATFORM=xcb. Afterwards every process CMD left
-# in its process group, the X server and the audio server are ended and the
-# temporary directory is removed. CMD gets no input from a terminal.
+# PULSE_RUNTIME_PATH, PULSE_CLIENTCONFIG and QT_QPA_PLATFORM=xcb, and with
+# the compositor VELKARO_WAYLAND_DISPLAY (the path of its socket, for
+# WAYLAND_DISPLAY) and SWAYSOCK; WAYLAND_DISPLAY itself is unset, so clients
+# stay on the X server unless told otherwise. Afterwards every process CMD
+# left in its process group, the servers are ended and the temporary
+# directories are removed. CMD gets no input from a terminal.
 #
 # VELKARO_DESKTOP_VERBOSE=1 prints what is started and stopped.
 set -u
@@ -26,7 +33,10 @@ fi
 say() { [ "${VELKARO_DESKTOP_VERBOSE:-0}" = 1 ] && echo "with-desktop: $*" >&2; return 0; }
 die() { echo "with-desktop: $*" >&2; exit 1; }
 
-for tool in Xvfb xauth xdpyinfo pulseaudio pactl; do
+wayland=${VELKARO_DESKTOP_WAYLAND:-0}
+tools=(Xvfb xauth xdpyinfo pulseaudio pactl)
+[ "$wayland" = 1 ] && tools+=(sway swaymsg setpriv)
+for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null 2>&1 ||
         die "$tool is missing; run scripts/install-deps.sh --test"
 done
@@ -35,6 +45,8 @@ desk=$(mktemp -d "${TMPDIR:-/tmp}/velkaro-desktop.XXXXXX") || die "cannot create
 chmod 700 "$desk"
 xvfb_pid=""
 pulse_pid=""
+sway_pid=""
+sway_dir=""
 cmd_pid=""
 
 # Ends one of our own processes: TERM, then KILL after about 5 s.
@@ -63,9 +75,14 @@ cleanup() {
         done
         kill -KILL -- "-$cmd_pid" 2>/dev/null
     fi
+    if [ -n "$sway_pid" ]; then
+        say "stopping sway ($sway_pid)"
+        stop_pid "$sway_pid"
+    fi
     say "stopping PulseAudio ($pulse_pid) and Xvfb ($xvfb_pid)"
     stop_pid "$pulse_pid"
     stop_pid "$xvfb_pid"
+    [ -n "$sway_dir" ] && rm -rf "$sway_dir"
     rm -rf "$desk"
 }
 trap cleanup EXIT
@@ -160,6 +177,43 @@ if ! ready "$pulse_pid" pactl info; then
 fi
 pactl set-default-sink velkaro_null >/dev/null 2>&1
 say "PulseAudio $pulse_pid at $PULSE_SERVER"
+
+# --- Wayland compositor (on request) -------------------------------------
+if [ "$wayland" = 1 ]; then
+    # Its runtime folder belongs to whoever runs it, outside ours (which
+    # only we may enter); clients reach the socket by its full path.
+    sway_dir=$(mktemp -d "${TMPDIR:-/tmp}/velkaro-wayland.XXXXXX") ||
+        die "cannot create a temporary directory"
+    chmod 700 "$sway_dir"
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+        chown nobody:nogroup "$sway_dir"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    printf '%s\n' 'xwayland disable' 'output HEADLESS-1 resolution 1280x1024' \
+        'default_border none' >"$desk/sway.config"
+    chmod 644 "$desk/sway.config"
+    cp "$desk/sway.config" "$sway_dir/config"
+    [ ${#as_user[@]} -gt 0 ] && chown nobody:nogroup "$sway_dir/config"
+    env -i PATH=/usr/bin:/bin HOME="$sway_dir" XDG_RUNTIME_DIR="$sway_dir" \
+        WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+        "${as_user[@]}" sway --config "$sway_dir/config" \
+        >"$desk/sway.log" 2>&1 </dev/null &
+    sway_pid=$!
+    sway_socket() {
+        local s
+        s=$(find "$sway_dir" -maxdepth 1 -type s -name 'sway-ipc.*' | head -n 1)
+        [ -n "$s" ] && [ -S "$sway_dir/wayland-1" ] && SWAYSOCK=$s swaymsg -t get_version
+    }
+    if ! ready "$sway_pid" sway_socket; then
+        sed 's/^/  sway: /' "$desk/sway.log" >&2
+        die "sway did not start"
+    fi
+    export SWAYSOCK
+    SWAYSOCK=$(find "$sway_dir" -maxdepth 1 -type s -name 'sway-ipc.*' | head -n 1)
+    export VELKARO_WAYLAND_DISPLAY="$sway_dir/wayland-1"
+    say "sway $sway_pid at $VELKARO_WAYLAND_DISPLAY"
+fi
 
 # --- the command --------------------------------------------------------
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE

@@ -29,6 +29,11 @@ if(NOT WIN32)
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/unsaved_notes_test.sh $<TARGET_FILE:velkaro>)
     set_tests_properties(velkaro_unsaved_notes PROPERTIES
       SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL TRUE)
+    # A Wayland session: a headless sway beside the X server.
+    add_test(NAME velkaro_wayland_session
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/wayland_session_test.sh $<TARGET_FILE:velkaro>)
+    set_tests_properties(velkaro_wayland_session PROPERTIES
+      SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
     add_test(NAME velkaro_background_key_catching
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/background_catch_test.sh program $<TARGET_FILE:velkaro>)
     set_tests_properties(velkaro_background_key_catching PROPERTIES
