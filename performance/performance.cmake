@@ -24,6 +24,7 @@ else()
   # application's own key events.
   target_sources(velkaro_performance PRIVATE
     performance/DesktopKeySource.cpp
+    performance/EvdevDevices.cpp performance/EvdevKeySource.cpp
     performance/WindowKeySource.cpp
     performance/X11KeySource.cpp
   )

@@ -25,6 +25,20 @@ else()
   target_link_libraries(keys_window_tests PRIVATE velkaro_performance GTest::gtest Qt6::Gui)
   gtest_discover_tests(keys_window_tests DISCOVERY_MODE PRE_TEST)
 
+  # The kernel's keyboards (evdev), on fake device and sysfs folders.
+  add_executable(keys_evdev_tests
+    tests/keys/EvdevKeySourceTest.cpp
+    tests/keys/QtTestMain.cpp
+  )
+  target_compile_options(keys_evdev_tests PRIVATE -Wall -Wextra)
+  target_link_libraries(keys_evdev_tests PRIVATE velkaro_performance GTest::gtest Qt6::Gui)
+  gtest_discover_tests(keys_evdev_tests DISCOVERY_MODE PRE_TEST)
+  # A node's mode denies only an ordinary user: those cases run as one.
+  add_test(NAME keys_evdev_as_ordinary_user
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/robust/as_ordinary_user.sh
+            $<TARGET_FILE:keys_evdev_tests> --gtest_filter=EvdevAsOrdinaryUser.*)
+  set_tests_properties(keys_evdev_as_ordinary_user PROPERTIES SKIP_RETURN_CODE 77)
+
   # The whole X desktop, on the display of $DISPLAY (skipped without one).
   # They press keys on the shared display and take its focus, so they run
   # alone.
