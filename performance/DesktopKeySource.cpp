@@ -4,9 +4,9 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include "performance/EvdevKeySource.h"
+#include "performance/KeySourceChoice.h"
 #include "performance/WindowKeySource.h"
-
-#ifdef VELKARO_HAVE_X11
 #include "performance/X11KeySource.h"
 
 #if QT_CONFIG(xcb)
@@ -14,13 +14,11 @@
 #endif
 
 #include <X11/Xlib.h>
-#endif
 
 namespace velkaro {
 
 namespace {
 
-#ifdef VELKARO_HAVE_X11
 // The display the application itself is connected to ("-display" may have
 // named another than $DISPLAY); empty when it cannot tell.
 QByteArray ApplicationDisplayName() {
@@ -31,20 +29,47 @@ QByteArray ApplicationDisplayName() {
 #endif
     return {};
 }
-#endif
+
+KernelKeyboards KernelKeyboardsOf(EvdevAccess access) {
+    switch (access) {
+    case EvdevAccess::Readable:
+        return KernelKeyboards::Readable;
+    case EvdevAccess::Denied:
+        return KernelKeyboards::Denied;
+    case EvdevAccess::NoKeyboards:
+        break;
+    }
+    return KernelKeyboards::Absent;
+}
 
 }  // namespace
 
 std::unique_ptr<KeyStateSource> CreateDesktopKeySource(bool* needsInputGroup) {
-    if (needsInputGroup) *needsInputGroup = false;
     const QString platform = QGuiApplication::platformName();
-#ifdef VELKARO_HAVE_X11
-    if (platform == QLatin1String("xcb")) {
+    const WindowSession session =
+        SessionOf(platform.toStdString(), qEnvironmentVariableIsSet("WAYLAND_DISPLAY"),
+                  qgetenv("XDG_SESSION_TYPE").toStdString());
+    // The kernel's keyboards are opened only where they may be used.
+    std::unique_ptr<EvdevKeySource> kernel;
+    EvdevAccess access = EvdevAccess::NoKeyboards;
+    if (session == WindowSession::XWayland || session == WindowSession::Wayland)
+        kernel = EvdevKeySource::Open({}, &access);
+    const KeySourcePlan plan = ChooseKeySource(session, KernelKeyboardsOf(access));
+    if (needsInputGroup) *needsInputGroup = plan.needsInputGroup;
+
+    switch (plan.kind) {
+    case KeySourceKind::X11Desktop: {
         const QByteArray name = ApplicationDisplayName();
         if (auto source = X11KeySource::Open(name.isEmpty() ? nullptr : name.constData()))
             return source;
+        break;
     }
-#endif
+    case KeySourceKind::KernelDevices:
+        if (kernel) return kernel;
+        break;
+    case KeySourceKind::WindowEvents:
+        break;
+    }
     // On xcb and Wayland the native scan code of a key event is its X keycode.
     const bool scanCodesAreKeycodes =
         platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));

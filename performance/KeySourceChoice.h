@@ -24,7 +24,7 @@ enum class WindowSession {
 enum class KernelKeyboards {
     Readable,  // at least one keyboard can be read
     Denied,    // keyboards exist, none can be read (no `input` group)
-    None,      // no keyboard device is visible at all
+    Absent,    // no keyboard device is visible at all
 };
 
 enum class KeySourceKind {

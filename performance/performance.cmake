@@ -20,14 +20,15 @@ if(WIN32)
   # the loop.
   target_sources(velkaro_performance PRIVATE performance/DesktopKeySource_win.cpp)
 else()
-  # X11: the whole desktop by physical key (XInput2); elsewhere the
-  # application's own key events.
+  # X11: the whole desktop by physical key (XInput2); Wayland: the kernel's
+  # keyboards where the user may read them; elsewhere the application's own
+  # key events.
   target_sources(velkaro_performance PRIVATE
     performance/DesktopKeySource.cpp
-    performance/EvdevDevices.cpp performance/EvdevKeySource.cpp
+    performance/EvdevDevices.cpp
+    performance/EvdevKeySource.cpp
     performance/WindowKeySource.cpp
     performance/X11KeySource.cpp
   )
-  target_compile_definitions(velkaro_performance PRIVATE VELKARO_HAVE_X11)
   target_link_libraries(velkaro_performance PRIVATE PkgConfig::X11LIBS)
 endif()

@@ -27,19 +27,19 @@ constexpr Case kCases[] = {
     // An X server of its own: XInput2, whatever the devices allow.
     {"xcb", false, "", KernelKeyboards::Denied, WindowSession::X11, {X11, false}},
     {"xcb", false, "x11", KernelKeyboards::Readable, WindowSession::X11, {X11, false}},
-    {"xcb", false, "tty", KernelKeyboards::None, WindowSession::X11, {X11, false}},
+    {"xcb", false, "tty", KernelKeyboards::Absent, WindowSession::X11, {X11, false}},
     // Through XWayland, told by WAYLAND_DISPLAY or the session type.
     {"xcb", true, "", KernelKeyboards::Readable, WindowSession::XWayland, {Kernel, false}},
     {"xcb", true, "wayland", KernelKeyboards::Denied, WindowSession::XWayland, {Window, true}},
-    {"xcb", false, "wayland", KernelKeyboards::None, WindowSession::XWayland, {Window, true}},
+    {"xcb", false, "wayland", KernelKeyboards::Absent, WindowSession::XWayland, {Window, true}},
     // A native Wayland client, whichever of Qt's Wayland platforms.
     {"wayland", true, "wayland", KernelKeyboards::Readable, WindowSession::Wayland, {Kernel, false}},
     {"wayland-egl", true, "", KernelKeyboards::Denied, WindowSession::Wayland, {Window, true}},
-    {"wayland", true, "", KernelKeyboards::None, WindowSession::Wayland, {Window, true}},
+    {"wayland", true, "", KernelKeyboards::Absent, WindowSession::Wayland, {Window, true}},
     // No shared desktop: the window's own keys, nothing to hint at.
     {"offscreen", false, "", KernelKeyboards::Readable, WindowSession::Other, {Window, false}},
     {"offscreen", true, "wayland", KernelKeyboards::Denied, WindowSession::Other, {Window, false}},
-    {"minimal", false, "", KernelKeyboards::None, WindowSession::Other, {Window, false}},
+    {"minimal", false, "", KernelKeyboards::Absent, WindowSession::Other, {Window, false}},
 };
 
 TEST(KeySourceChoice, FollowsTheSessionAndTheDevices) {
