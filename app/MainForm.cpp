@@ -33,6 +33,7 @@
 #include "notes/TextFiles.h"
 #include "core/FileIO.h"
 #include "smf/MidiExport.h"
+#include "smf/MidiImport.h"
 #include "performance/OnScreenKeys.h"
 
 static void InitVelkaroResources() { Q_INIT_RESOURCE(velkaro); }
@@ -321,6 +322,8 @@ void TForm1::buildMenus() {
                    key(Qt::Key_F10), &TForm1::txt3Click);
     txt4 = addItem(N1, "txt4", QStringLiteral("Загрузить ноты из *.txt"), key(Qt::Key_F11),
                    &TForm1::txt4Click);
+    mid3 = addItem(N1, "mid3", QStringLiteral("Загрузить ноты из *.mid"), key(ctrl | Qt::Key_F11),
+                   &TForm1::mid3Click);
     restore1 = addItem(N1, "restore1", QStringLiteral("Восстановить несохранённые ноты"),
                        key(Qt::Key_F12), &TForm1::restore1Click);
     N23 = AddSeparator(N1, "N23");
@@ -398,6 +401,8 @@ void TForm1::buildMenus() {
                    key(Qt::Key_F10), &TForm1::txt1Click);
     txt2 = addItem(NotesMenu, "txt2", QStringLiteral("Загрузить ноты из *.txt файла"),
                    key(Qt::Key_F11), &TForm1::txt2Click);
+    mid2 = addItem(NotesMenu, "mid2", QStringLiteral("Загрузить ноты из *.mid файла"),
+                   key(ctrl | Qt::Key_F11), &TForm1::mid2Click);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -415,12 +420,12 @@ void TForm1::buildMenus() {
     // the menu bar has the same key, the bar's item steps back meanwhile
     // (two active items on one key would make Qt fire neither).
     for (QAction* a :
-         {N9, stop2, N10, N11, N12, N26, N27, N28, N29, N30, N31, N32, N13, txt1, txt2}) {
+         {N9, stop2, N10, N11, N12, N26, N27, N28, N29, N30, N31, N32, N13, txt1, txt2, mid2}) {
         a->setShortcutContext(Qt::WidgetShortcut);
         rmbNotes->addAction(a);
     }
-    sharedKeyItems_ = {N15, stop1, N16, mid1, txt3, txt4};
-    menuBarKeyItems_ = {mid1, txt3, txt4, restore1, N2, N4, N15, stop1, N16, N6, N7, N8};
+    sharedKeyItems_ = {N15, stop1, N16, mid1, txt3, txt4, mid3};
+    menuBarKeyItems_ = {mid1, txt3, txt4, mid3, restore1, N2, N4, N15, stop1, N16, N6, N7, N8};
     connect(rmbNotes, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         NotesMenu->popup(rmbNotes->viewport()->mapToGlobal(pos));
     });
@@ -629,6 +634,7 @@ void TForm1::N4Click() {
 void TForm1::mid1Click() { N13Click(); }
 void TForm1::txt3Click() { txt1Click(); }
 void TForm1::txt4Click() { txt2Click(); }
+void TForm1::mid3Click() { mid2Click(); }
 void TForm1::N15Click() { N9Click(); }
 void TForm1::N16Click() { N10Click(); }
 void TForm1::stop2Click() { stop1Click(); }
@@ -730,6 +736,32 @@ void TForm1::txt2Click() {
     std::vector<std::string> entries = LoadNoteFile(*path);
     if (unsaved_) unsaved_->Saved(entries);
     notesView_.SetAll(std::move(entries));
+}
+
+void TForm1::mid2Click() {
+    in_->recorder().SetRecordingOn(false);  // as the text load: the check mark of N4 stays
+    const auto path = dialogs_->Open(this, {Utf8(kLoadNotesTitle), Utf8(kMidiLoadFilter),
+                                            Utf8(kMidiDefaultSuffix), ldMidiFileName});
+    if (!path) return;
+    ldMidiFileName = *path;
+    MidiMelody melody;
+    try {
+        melody = LoadMidiMelody(*path);
+    } catch (const MidiFileRefused& refused) {
+        ShowErrorReport(MidiRefusalText(refused));
+        return;
+    }
+    if (unsaved_) unsaved_->Saved(melody.entries);
+    notesView_.SetAll(std::move(melody.entries));
+    // The durations are beats of the file's first tempo: the slider set to it
+    // plays them as the file does. Its change handler sets hint and tempo.
+    TrackBar2->setValue(SliderTempo(melody.firstTempo));
+    if (melody.program) {
+        Instruments->setItemIndex(*melody.program);
+        // Sent even when it was selected already: at start the list shows
+        // a program the device has not been sent.
+        InstrumentsChange();
+    }
 }
 
 void TForm1::restore1Click() {

@@ -93,6 +93,7 @@ public slots:
     void mid1Click();
     void txt3Click();
     void txt4Click();
+    void mid3Click();
     void restore1Click();
     void N2Click();
     // Synthesizer menu.
@@ -125,6 +126,7 @@ public slots:
     void N13Click();
     void txt1Click();
     void txt2Click();
+    void mid2Click();
     // Instrument list.
     void InstrumentsChange();
     void InstrumentsClick();
@@ -186,6 +188,7 @@ private:
     QMenuBar* MainMenu1 = nullptr;
     QMenu* N1 = nullptr;
     QAction *mid1 = nullptr, *txt3 = nullptr, *txt4 = nullptr, *N23 = nullptr, *N2 = nullptr;
+    QAction* mid3 = nullptr;  // "Загрузить ноты из *.mid" (Ctrl+F11)
     QAction* restore1 = nullptr;  // "Восстановить несохранённые ноты" (F12)
     QMenu* N3 = nullptr;
     QAction *N4 = nullptr, *N15 = nullptr, *N16 = nullptr;
@@ -206,6 +209,7 @@ private:
     QAction *N26 = nullptr, *N27 = nullptr, *N28 = nullptr, *N29 = nullptr, *N30 = nullptr,
             *N31 = nullptr, *N32 = nullptr;
     QAction *N13 = nullptr, *txt1 = nullptr, *txt2 = nullptr;
+    QAction* mid2 = nullptr;  // "Загрузить ноты из *.mid файла" (Ctrl+F11)
     // Pop-up menu of the tray icon.
     QMenu* PopupMenu1 = nullptr;
     QAction *N17 = nullptr, *N18 = nullptr, *N19 = nullptr, *N24 = nullptr, *N20 = nullptr;
@@ -219,8 +223,9 @@ private:
     std::vector<QAction*> InputItems;
     // The on-screen keys in the loop's order, filled by FormCreate.
     std::vector<KeyPanel*> PanelList;
-    // The file names the two dialogs keep between uses.
-    QString sveFileName, ldFileName;
+    // The file names the dialogs keep between uses: the save dialog, the
+    // text load's and the MIDI load's.
+    QString sveFileName, ldFileName, ldMidiFileName;
 
     Instrument* in_ = nullptr;
     NoteListBox notesView_;

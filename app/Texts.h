@@ -4,6 +4,7 @@
 
 #include "app/Prompts.h"
 #include "core/FileIO.h"
+#include "smf/MidiImport.h"
 
 // What the window says, in Russian, about what the folders below report.
 
@@ -38,6 +39,9 @@ inline constexpr const char* kSaveNotesTitle = "Сохранить ноты";
 inline constexpr const char* kLoadNotesTitle = "Загрузить ноты";
 inline constexpr const char* kTextDialogFilter = "Текстовые файлы(*.txt)";
 inline constexpr const char* kMidiDialogFilter = "MIDI-файлы(*.mid)";
+// The open dialog of MIDI files, a dialog of its own: it keeps its own file
+// name, and takes both extensions in use.
+inline constexpr const char* kMidiLoadFilter = "MIDI-файлы(*.mid *.midi)";
 
 // The hint of an on-screen key: the name of its note ("ДО" .. "СИ"), from
 // the key's offset in semitones within the key map.
@@ -52,6 +56,10 @@ inline constexpr const char* kClearNotesQuestion = "Вы действитель�
 inline constexpr const char* kRestoreNotesTitle = "Восстановление нот";
 inline constexpr const char* kRestoreNotesQuestion =
     "Заменить записанные ноты несохранёнными нотами прошлого запуска?";
+
+// What the error report says about a MIDI file that is not loaded: the file
+// and what is wrong with it, with the track and byte where that is known.
+QString MidiRefusalText(const MidiFileRefused& refusal);
 
 // What is said (error icon, OK) when the MIDI export could not write its
 // file.

@@ -1,8 +1,9 @@
-# Tests of the MIDI file export and the text note files.
+# Tests of the MIDI file export and import and the text note files.
 add_executable(files_tests
   tests/files/SmfCheck.cpp
   tests/files/midi_file_test.cpp
   tests/files/midi_export_test.cpp
+  tests/files/midi_import_test.cpp
   tests/files/text_files_test.cpp
 )
 target_compile_definitions(files_tests PRIVATE VELKARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
