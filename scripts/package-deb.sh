@@ -8,8 +8,9 @@
 # executable (it has no --version to run); the desktop entry, the AppStream
 # metadata and the manual page pass their validators; the metadata's newest
 # release and the changelog name the package's version; Depends carries the
-# Qt libraries, the soundfont and Qt's Wayland platform; lintian finds no
-# error. Needs dpkg-dev, lintian, appstream, desktop-file-utils and man-db
+# Qt libraries, the soundfont and Qt's Wayland platform; on the tests'
+# headless desktop the unpacked program starts and ends on Esc; lintian
+# finds no error. Needs dpkg-dev, lintian, appstream, desktop-file-utils and man-db
 # (scripts/install-deps.sh --test).
 set -euo pipefail
 repo=$(realpath "$(dirname "$0")/..")
@@ -109,6 +110,29 @@ for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libfluidsynth3 fluid-soundfont-
 done
 [[ ", $(field Recommends)," == *", qt6-translations-l10n,"* ]] ||
     fail "Recommends lacks qt6-translations-l10n"
+
+# On the private headless desktop of the tests (scripts/with-desktop.sh) the
+# unpacked program starts as installed: its window shows and Esc ends it
+# with exit code 0. Elsewhere nothing is started on the user's display.
+if [ -n "${VELKARO_XVFB_PID:-}" ] && command -v xdotool >/dev/null; then
+    "$exe" >"$scratch/run.log" 2>&1 </dev/null &
+    run_pid=$!
+    if ! timeout 60 xdotool search --sync --onlyvisible --name '^Velkaro v' >/dev/null; then
+        kill "$run_pid" 2>/dev/null
+        cat "$scratch/run.log" >&2
+        fail "the packaged program showed no window"
+    fi
+    xdotool key Escape
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$run_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$run_pid" 2>/dev/null && { kill "$run_pid"; fail "Esc did not end the packaged program"; }
+    rc=0
+    wait "$run_pid" || rc=$?
+    [ "$rc" -eq 0 ] || { cat "$scratch/run.log" >&2; fail "the packaged program ended with $rc"; }
+    echo "package-deb: the packaged program started, showed its window and ended on Esc"
+fi
 
 # Warnings are shown but pass; errors fail.
 lintian --fail-on error "$deb" || fail "lintian reports errors"
