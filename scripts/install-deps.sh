@@ -32,6 +32,7 @@ TEST_PACKAGES=(
     clang-14 libclang-rt-14-dev  # libFuzzer and the sanitizers for scripts/fuzz.sh
     sway wtype                 # a headless Wayland desktop and typing into it
     dpkg-dev lintian appstream  # the Debian package: computed dependencies and its checks
+    stress-ng                  # a full load of every core for the audio benchmark
 )
 # Packages that must be named in one apt-get command: installing
 # librtmidi-dev alone brings in libjack-dev, which a later install of
