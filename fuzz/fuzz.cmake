@@ -5,7 +5,7 @@
 #   fuzz_<name>    - clang with VELKARO_FUZZ=ON: the libFuzzer program, with
 #                    AddressSanitizer and UndefinedBehaviorSanitizer
 #                    (scripts/fuzz.sh runs them all).
-set(VELKARO_FUZZ_TARGETS parse_entry comma_text equalize text_file playback midi_file)
+set(VELKARO_FUZZ_TARGETS parse_entry comma_text equalize text_file playback midi_file midi_import)
 
 if(NOT VELKARO_TESTS AND NOT VELKARO_FUZZ)
   return()
@@ -16,6 +16,8 @@ function(velkaro_fuzz_link target name)
     target_link_libraries(${target} PRIVATE velkaro_smf)
   elseif(name STREQUAL "midi_file")
     target_sources(${target} PRIVATE tests/files/SmfCheck.cpp)
+    target_link_libraries(${target} PRIVATE velkaro_smf)
+  elseif(name STREQUAL "midi_import")
     target_link_libraries(${target} PRIVATE velkaro_smf)
   elseif(name STREQUAL "playback")
     target_link_libraries(${target} PRIVATE velkaro_fakes)
