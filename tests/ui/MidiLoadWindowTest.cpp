@@ -8,6 +8,7 @@
 #endif
 
 #include <QAction>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QSlider>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "app/SimpleCombo.h"
+#include "core/Clock.h"
+#include "notes/UnsavedNotes.h"
 #include "smf/MidiExport.h"
 #include "tests/files/FilesTestSupport.h"
 #include "tests/ui/UiSupport.h"
@@ -45,7 +48,10 @@ const Lines kTwoTracksEntries = {"60(500)", "62(500)", "-1(125)", "64(250)"};
 struct MidiLoadFixture : FormFixture {
     QTemporaryDir dir;
 
-    MidiLoadFixture() { make(); }
+    explicit MidiLoadFixture(UnsavedNotes* keeper = nullptr) {
+        unsaved = keeper;
+        make();
+    }
     QString Path(const QString& name) const { return dir.filePath(name); }
     QString Write(const QString& name, const std::vector<uint8_t>& bytes) {
         WriteAll(Path(name), std::string(bytes.begin(), bytes.end()));
@@ -166,6 +172,33 @@ TEST(MidiLoadWindow, CancelledAndRefusedFilesLeaveTheList) {
         EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
         EXPECT_EQ(f.prompts.shown[0].text, U(c.text).arg(path));
     }
+}
+
+TEST(MidiLoadWindow, TheRecoveryFileFollowsAsAfterTheTextLoad) {
+    QTemporaryDir keep;
+    SteadyClock clock;
+    UnsavedNotes keeper(keep.filePath(QStringLiteral("unsaved")), clock);
+    MidiLoadFixture f(&keeper);
+    const auto kept = [&] {
+        keeper.Flush();
+        return QFileInfo::exists(keeper.file()) ? ReadAll(keeper.file()) : std::string("(none)");
+    };
+    f.form->notes().SetAll({"72(1)"});
+    f.form->notes().Insert(1, "74(1)");  // an edit: kept
+    EXPECT_EQ(kept(), RecoveryFileText({"72(1)", "74(1)"}));
+    // A refused file changes nothing, the kept entries neither.
+    f.dialogs.answer = f.Write("bad.mid", Hex("4D 54 68 64 00 00 00 06 00 02 00 01 00 60"));
+    f.Item("mid3")->trigger();
+    EXPECT_EQ(kept(), RecoveryFileText({"72(1)", "74(1)"}));
+    // The loaded melody is in its file: nothing is left to lose.
+    f.dialogs.answer = f.Write("two.mid", Hex(kTwoTracks));
+    f.Item("mid3")->trigger();
+    EXPECT_EQ(f.List(), kTwoTracksEntries);
+    EXPECT_EQ(kept(), "(none)");
+    f.form->notes().Insert(4, "-1(250)");  // changed after the load
+    Lines changed = kTwoTracksEntries;
+    changed.push_back("-1(250)");
+    EXPECT_EQ(kept(), RecoveryFileText(changed));
 }
 
 TEST(MidiLoadWindow, AFileThatCannotBeOpenedIsReportedAsTheTextLoadReportsIt) {
