@@ -10,3 +10,14 @@ target_compile_options(bench_synth_audio PRIVATE -Wall -Wextra)
 add_executable(bench_stop_latency bench/synth/stop_latency_bench.cpp)
 target_link_libraries(bench_stop_latency PRIVATE velkaro_ui velkaro_fakes PkgConfig::LIBPULSE)
 target_compile_options(bench_stop_latency PRIVATE -Wall -Wextra)
+
+# From an XTest key press on a keyboard program's window to its sound read
+# back from the session's null sink (scripts/with-desktop.sh); also a melody
+# under full load of both cores for the underruns. See bench/key_to_sound.cpp.
+if(NOT WIN32)
+  pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+  add_executable(bench_key_to_sound bench/key_to_sound.cpp)
+  target_link_libraries(bench_key_to_sound PRIVATE
+    PkgConfig::LIBPULSE PkgConfig::XTST PkgConfig::X11LIBS Threads::Threads)
+  target_compile_options(bench_key_to_sound PRIVATE -Wall -Wextra)
+endif()

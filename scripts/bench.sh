@@ -6,6 +6,9 @@
 #   - every benchmark program of the build (bench_*); the Google Benchmark
 #     ones with BENCH_ARGS, by default "--benchmark_repetitions=5
 #     --benchmark_report_aggregates_only=true": medians of 5 repetitions;
+#     among them bench_key_to_sound (key press to sound at the audio server);
+#   - bench_key_to_sound --melody 60 --load: the underruns of a minute of
+#     melody with both cores busy (stress-ng);
 #   - bench/startup.sh (launch to window mapped, resident memory);
 #   - bench/idle_cpu.sh (CPU of the idle program, X server and audio server).
 # Exits non-zero if anything failed.
@@ -42,6 +45,11 @@ for prog in "${programs[@]}"; do
     uses_gbench "$prog" && args=("${bench_args[@]}")
     scripts/with-desktop.sh "$prog" "${args[@]}" || failed+=("${prog#build/}")
 done
+if [ -x build/bench_key_to_sound ]; then
+    echo
+    echo "=== bench_key_to_sound --melody 60 --load"
+    scripts/with-desktop.sh build/bench_key_to_sound --melody 60 --load || failed+=("bench_key_to_sound --load")
+fi
 for script in bench/startup.sh bench/idle_cpu.sh; do
     echo
     echo "=== $script"

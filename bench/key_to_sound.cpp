@@ -1,0 +1,635 @@
+// From a key press to its sound at the audio server, end to end: the time a
+// player feels.
+//
+// On the session's X server and PulseAudio server (scripts/with-desktop.sh:
+// Xvfb and the null sink velkaro_null) it starts a keyboard program (by
+// default build/velkaro, beside this program), waits for its window and
+// focuses it, then presses "Z" through XTest and times each press to the
+// first audible block read back from the sink's monitor: a recording with a
+// 2 ms block, stamped with the steady clock as each block arrives, on a
+// thread of real-time priority where the system allows one. A silent
+// playback stream of low latency stays connected to the sink all along, so
+// the sink renders in real time (an idle null sink renders up to 2 s ahead,
+// and its monitor then delivers late and in bursts).
+//
+// Each press is held 100 ms and the next one waits until the sink has been
+// quiet (below -60 dBFS) for 40 ms, so no tail of a note is taken for the
+// next one's onset; a first, uncounted press loads the instrument's samples.
+// Printed: p50/p90/p99/max over the presses, also on the sink's own time
+// line (the onset's sample against the server's render clock, without the
+// reader's delivery), the missed presses, the load average, and the audio
+// underruns the program reported on standard error at its end ("velkaro:
+// audio underruns: N", printed by Velkaro only when N > 0, so absent means
+// none; another program's are not known).
+//
+// --melody SECONDS plays a tune instead of timing single presses: keys of
+// the middle row and above it, an eighth note (150 ms) each, for SECONDS;
+// --load runs `stress-ng --cpu 2` meanwhile (both modes), so both cores are
+// busy at normal priority. The program's stderr lines are shown (its
+// buffer's growth, if it had to grow).
+//
+// Usage: bench_key_to_sound [--presses N] [--melody SECONDS] [--load]
+//            [--command 'CMD ARGS'] [--window-name NAME] [--end esc|term]
+//   --command runs CMD through /bin/sh; --window-name is the exact title of
+//   its window (default "Velkaro v1.6"); --end says how to end it (Esc, as a
+//   user of Velkaro does, or SIGTERM for programs that ignore Esc).
+// Exits 0 after printing the figures, 1 when the measurement failed; without
+// an X display or PulseAudio server it says so and exits 0.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <pthread.h>
+#include <pulse/pulseaudio.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kRate = 48000;
+constexpr const char* kMonitor = "velkaro_null.monitor";
+constexpr float kAudible = 1e-3f;  // -60 dBFS
+constexpr int kReadFrames = 96;    // the reader's block: 2 ms
+
+int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// --- The server side ----------------------------------------------------------
+
+// A connection to the session's PulseAudio server with a silent playback
+// stream that keeps the sink rendering in real time and a recording of the
+// sink's monitor, of which each block's loudness and arrival are kept.
+class SinkTap {
+public:
+    struct Block {
+        int64_t firstFrame;
+        int frames;
+        int64_t arrivalNs;
+        int firstAudible;  // frame within the block; -1 when quiet
+        float peak;
+    };
+
+    SinkTap() = default;
+    SinkTap(const SinkTap&) = delete;
+    SinkTap& operator=(const SinkTap&) = delete;
+    ~SinkTap() {
+        if (!loop_) return;
+        pa_threaded_mainloop_stop(loop_);
+        for (pa_stream* s : {keepAlive_, monitor_})
+            if (s) {
+                pa_stream_disconnect(s);
+                pa_stream_unref(s);
+            }
+        if (context_) {
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        pa_threaded_mainloop_free(loop_);
+    }
+
+    bool start(std::string& why) {
+        loop_ = pa_threaded_mainloop_new();
+        if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return fail(why, "no PulseAudio main loop");
+        pa_threaded_mainloop_once_unlocked(loop_, &SinkTap::RaisePriority, this);
+        pa_threaded_mainloop_lock(loop_);
+        const bool ok = connect(why) && startKeepAlive(why) && startMonitor(why);
+        pa_threaded_mainloop_unlock(loop_);
+        return ok;
+    }
+
+    bool realtime() const { return realtime_.load(); }
+    bool failed() const { return failed_.load(); }
+
+    // The first audible block that arrived at or after `fromNs`.
+    std::optional<Block> onsetAfter(int64_t fromNs) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto first = std::lower_bound(blocks_.begin(), blocks_.end(), fromNs,
+                                      [](const Block& b, int64_t t) { return b.arrivalNs < t; });
+        for (auto it = first; it != blocks_.end(); ++it)
+            if (it->firstAudible >= 0) return *it;
+        return std::nullopt;
+    }
+
+    // True when every block of the last `spanNs` is quiet (and they cover it).
+    bool quietFor(int64_t spanNs) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int64_t frames = 0;
+        for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+            if (it->firstAudible >= 0) return false;
+            frames += it->frames;
+            if (static_cast<double>(frames) * 1e9 / kRate >= static_cast<double>(spanNs)) return true;
+        }
+        return false;
+    }
+
+    // Steady-clock time of the sink's frame 0: the earliest (arrival - frames
+    // recorded by then) over the blocks that arrived in [fromNs, toNs); the
+    // server's render clock as seen with the quickest delivery.
+    std::optional<double> frameZeroNs(int64_t fromNs, int64_t toNs) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::optional<double> best;
+        for (const Block& b : blocks_) {
+            if (b.arrivalNs < fromNs || b.arrivalNs >= toNs) continue;
+            const double zero =
+                static_cast<double>(b.arrivalNs) - static_cast<double>(b.firstFrame + b.frames) * 1e9 / kRate;
+            if (!best || zero < *best) best = zero;
+        }
+        return best;
+    }
+
+    int64_t frames() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return blocks_.empty() ? 0 : blocks_.back().firstFrame + blocks_.back().frames;
+    }
+
+private:
+    static bool fail(std::string& why, const std::string& what) {
+        why = what;
+        return false;
+    }
+
+    // The reader's stamps are only as good as its thread's wake-ups.
+    static void RaisePriority(pa_threaded_mainloop*, void* self) {
+        sched_param param{};
+        param.sched_priority = 20;
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+            static_cast<SinkTap*>(self)->realtime_.store(true);
+    }
+
+    template <typename Ready, typename Broken>
+    bool waitFor(Ready ready, Broken broken) {
+        const int64_t end = SteadyNs() + 5'000'000'000;
+        while (!ready()) {
+            if (broken() || SteadyNs() > end) return false;
+            pa_threaded_mainloop_unlock(loop_);
+            std::this_thread::sleep_for(2ms);
+            pa_threaded_mainloop_lock(loop_);
+        }
+        return true;
+    }
+
+    bool connect(std::string& why) {
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "velkaro-key-to-sound");
+        if (!context_) return fail(why, "no PulseAudio context");
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+            !waitFor([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
+                     [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); })) {
+            const char* server = std::getenv("PULSE_SERVER");
+            return fail(why, std::string("no PulseAudio server at ") + (server ? server : "(PULSE_SERVER unset)"));
+        }
+        return true;
+    }
+
+    bool startKeepAlive(std::string& why) {
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(kRate), 2};
+        keepAlive_ = pa_stream_new(context_, "keep sink in real time", &format, nullptr);
+        if (!keepAlive_) return fail(why, "no playback stream");
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = 240 * 8;  // 5 ms
+        attr.prebuf = 0;         // plays from the start, never waits to refill
+        attr.minreq = 48 * 8;
+        attr.fragsize = static_cast<uint32_t>(-1);
+        pa_stream_set_write_callback(keepAlive_, &SinkTap::onWrite, this);
+        if (pa_stream_connect_playback(keepAlive_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0 ||
+            !waitFor([&] { return pa_stream_get_state(keepAlive_) == PA_STREAM_READY; },
+                     [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(keepAlive_)); }))
+            return fail(why, "the silent playback stream does not start");
+        return true;
+    }
+
+    bool startMonitor(std::string& why) {
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(kRate), 2};
+        monitor_ = pa_stream_new(context_, "key to sound monitor", &format, nullptr);
+        if (!monitor_) return fail(why, "no record stream");
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
+        attr.fragsize = kReadFrames * 8;
+        pa_stream_set_read_callback(monitor_, &SinkTap::onRead, this);
+        if (pa_stream_connect_record(monitor_, kMonitor, &attr, PA_STREAM_ADJUST_LATENCY) < 0 ||
+            !waitFor([&] { return pa_stream_get_state(monitor_) == PA_STREAM_READY; },
+                     [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(monitor_)); }))
+            return fail(why, std::string("no source ") + kMonitor + " on the server");
+        return true;
+    }
+
+    static void onWrite(pa_stream* s, size_t nbytes, void* self) {
+        auto* tap = static_cast<SinkTap*>(self);
+        while (nbytes > 0) {
+            void* data = nullptr;
+            size_t n = nbytes;
+            if (pa_stream_begin_write(s, &data, &n) < 0 || !data || n == 0) {
+                tap->failed_.store(true);
+                return;
+            }
+            n = std::min(n, nbytes);
+            std::memset(data, 0, n);
+            if (pa_stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+                tap->failed_.store(true);
+                return;
+            }
+            nbytes -= n;
+        }
+    }
+
+    static void onRead(pa_stream* s, size_t, void* self) {
+        const int64_t now = SteadyNs();  // before anything else
+        auto* tap = static_cast<SinkTap*>(self);
+        const void* data = nullptr;
+        size_t bytes = 0;
+        while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
+            const int frames = static_cast<int>(bytes / (2 * sizeof(float)));
+            Block block{tap->nextFrame_, frames, now, -1, 0.0f};
+            if (data) {
+                const auto* f = static_cast<const float*>(data);
+                for (int i = 0; i < 2 * frames; ++i) {
+                    const float v = std::fabs(f[i]);
+                    block.peak = std::max(block.peak, v);
+                    if (v > kAudible && block.firstAudible < 0) block.firstAudible = i / 2;
+                }
+            }
+            tap->nextFrame_ += frames;
+            {
+                std::lock_guard<std::mutex> lock(tap->mutex_);
+                tap->blocks_.push_back(block);
+            }
+            pa_stream_drop(s);
+        }
+    }
+
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* keepAlive_ = nullptr;
+    pa_stream* monitor_ = nullptr;
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> realtime_{false};
+    int64_t nextFrame_ = 0;  // loop thread only
+    std::mutex mutex_;
+    std::vector<Block> blocks_;
+};
+
+// --- The program under test -----------------------------------------------------
+
+class Program {
+public:
+    Program(std::string command, std::string windowName) : command_(std::move(command)), name_(std::move(windowName)) {}
+    ~Program() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (!log_.empty()) std::remove(log_.c_str());
+    }
+
+    bool start(std::string& why) {
+        char path[] = "/tmp/velkaro-key-to-sound.XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) return fail(why, "no temporary file");
+        log_ = path;
+        pid_ = fork();
+        if (pid_ < 0) return fail(why, "fork failed");
+        if (pid_ == 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execl("/bin/sh", "sh", "-c", ("exec " + command_).c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fd);
+        return true;
+    }
+
+    // Ends the program: Esc as a user would, or SIGTERM; SIGTERM after 10 s
+    // anyway. Its exit status, -1 when it had to be forced.
+    int end(Display* display, bool byEsc) {
+        if (pid_ <= 0) return -1;
+        if (byEsc) {
+            const KeyCode esc = XKeysymToKeycode(display, XK_Escape);
+            XTestFakeKeyEvent(display, esc, True, CurrentTime);
+            XTestFakeKeyEvent(display, esc, False, CurrentTime);
+            XFlush(display);
+        } else {
+            kill(pid_, SIGTERM);
+        }
+        int status = 0;
+        bool forced = false;
+        for (int i = 0;; ++i) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+            if (i == 100) {
+                kill(pid_, SIGTERM);
+                forced = true;
+            }
+            if (i == 200) kill(pid_, SIGKILL);
+            std::this_thread::sleep_for(100ms);
+        }
+        pid_ = -1;
+        if (forced || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
+    bool running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+    std::vector<std::string> output() const {
+        std::ifstream in(log_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    const std::string& windowName() const { return name_; }
+
+private:
+    static bool fail(std::string& why, const std::string& what) {
+        why = what;
+        return false;
+    }
+
+    std::string command_;
+    std::string name_;
+    std::string log_;
+    pid_t pid_ = -1;
+};
+
+// A viewable window titled exactly `name` anywhere under `w`.
+Window FindWindow(Display* display, Window w, const std::string& name) {
+    char* title = nullptr;
+    if (XFetchName(display, w, &title) && title) {
+        const bool match = name == title;
+        XFree(title);
+        XWindowAttributes attributes;
+        if (match && XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable) return w;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, w, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) found = FindWindow(display, children[i], name);
+    if (children) XFree(children);
+    return found;
+}
+
+// --- Figures ------------------------------------------------------------------
+
+struct Figures {
+    std::vector<double> ms;
+    double at(double q) const {
+        std::vector<double> v = ms;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())) - 1))];
+    }
+    void print(const char* what) const {
+        if (ms.empty()) {
+            std::printf("  %-34s no presses heard\n", what);
+            return;
+        }
+        std::printf("  %-34s n=%-4zu p50 %6.2f ms  p90 %6.2f ms  p99 %6.2f ms  max %6.2f ms\n", what, ms.size(),
+                    at(0.5), at(0.9), at(0.99), at(1.0));
+    }
+};
+
+// The count Velkaro prints at its end; nothing when it printed none.
+std::optional<long> UnderrunsIn(const std::vector<std::string>& lines) {
+    static const std::string kTag = "audio underruns: ";
+    for (const std::string& line : lines) {
+        const size_t at = line.find(kTag);
+        if (at != std::string::npos) return std::strtol(line.c_str() + at + kTag.size(), nullptr, 10);
+    }
+    return std::nullopt;
+}
+
+struct Options {
+    int presses = 100;
+    double melodySeconds = 0;
+    bool load = false;
+    std::string command;
+    std::string windowName = "Velkaro v1.6";
+    bool endByEsc = true;
+};
+
+std::string DefaultCommand() {
+    char self[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string("./x");
+    dir.resize(dir.rfind('/'));
+    return "'" + dir + "/velkaro'";
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+void Key(Display* display, KeySym sym, bool down) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down ? True : False, CurrentTime);
+    XFlush(display);
+}
+
+// 100 presses of "Z", each timed to its onset at the sink.
+bool TimePresses(Display* display, SinkTap& tap, int presses) {
+    Figures arrival, sink;
+    int missed = 0, unsettled = 0;
+    for (int i = -1; i < presses; ++i) {
+        // Quiet for 40 ms, so the onset found is this press's.
+        if (!WaitUntil([&] { return tap.quietFor(40'000'000); }, 3s)) ++unsettled;
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + 997 * (i + 1) % 5000));  // not in step with the sink
+        const int64_t pressed = SteadyNs();
+        Key(display, XK_z, true);
+        std::optional<SinkTap::Block> onset;
+        WaitUntil([&] { return (onset = tap.onsetAfter(pressed)).has_value(); }, 1000ms);
+        const int64_t heldUntil = pressed + 100'000'000;
+        while (SteadyNs() < heldUntil) std::this_thread::sleep_for(1ms);
+        Key(display, XK_z, false);
+        if (i < 0) continue;  // warm-up: samples load, the stream opens
+        if (!onset) {
+            ++missed;
+            continue;
+        }
+        arrival.ms.push_back(static_cast<double>(onset->arrivalNs - pressed) / 1e6);
+        // The onset's own sample on the server's render clock.
+        if (auto zero = tap.frameZeroNs(pressed - 2'000'000'000, SteadyNs())) {
+            const double at = *zero + static_cast<double>(onset->firstFrame + onset->firstAudible) * 1e9 / kRate;
+            sink.ms.push_back((at - static_cast<double>(pressed)) / 1e6);
+        }
+    }
+    arrival.print("press to audible block read");
+    sink.print("press to onset at the sink");
+    std::printf("  missed presses: %d (no sound within 1 s); started before the sink was quiet: %d\n", missed,
+                unsettled);
+    return missed == 0 && !arrival.ms.empty();
+}
+
+// A tune on the keys for `seconds`: eighth notes of 150 ms, each released
+// as the next goes down.
+void PlayMelody(Display* display, double seconds) {
+    const KeySym tune[] = {XK_z, XK_x, XK_c, XK_v, XK_b, XK_n, XK_m, XK_comma, XK_m, XK_n, XK_b, XK_v,
+                           XK_c, XK_x, XK_z, XK_c, XK_b, XK_comma, XK_b, XK_c, XK_q, XK_e, XK_t, XK_y};
+    const int64_t start = SteadyNs();
+    const int64_t end = start + static_cast<int64_t>(seconds * 1e9);
+    KeySym held = 0;
+    for (int64_t i = 0;; ++i) {
+        const int64_t at = start + i * 150'000'000;
+        if (at >= end) break;
+        while (SteadyNs() < at) std::this_thread::sleep_for(1ms);
+        const KeySym next = tune[i % (sizeof(tune) / sizeof(tune[0]))];
+        Key(display, next, true);
+        if (held) Key(display, held, false);
+        held = next;
+    }
+    if (held) Key(display, held, false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--presses" && more) options.presses = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--melody" && more) options.melodySeconds = std::atof(argv[++i]);
+        else if (a == "--load") options.load = true;
+        else if (a == "--command" && more) options.command = argv[++i];
+        else if (a == "--window-name" && more) options.windowName = argv[++i];
+        else if (a == "--end" && more) options.endByEsc = std::strcmp(argv[++i], "term") != 0;
+        else {
+            std::fprintf(stderr,
+                         "usage: %s [--presses N] [--melody SECONDS] [--load] [--command 'CMD ARGS'] "
+                         "[--window-name NAME] [--end esc|term]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (options.command.empty()) options.command = DefaultCommand();
+
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::printf("key_to_sound: no X display; skipped (run it under scripts/with-desktop.sh)\n");
+        return 0;
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        std::printf("key_to_sound: the X server has no XTest; skipped\n");
+        return 0;
+    }
+    SinkTap tap;
+    std::string why;
+    if (!tap.start(why)) {
+        std::printf("key_to_sound: %s; skipped\n", why.c_str());
+        return 0;
+    }
+
+    std::printf("key_to_sound: %s, window \"%s\"\n", options.command.c_str(), options.windowName.c_str());
+    std::printf("  load average before: %s; reader at real-time priority: %s\n", LoadAverage().c_str(),
+                tap.realtime() ? "yes" : "no");
+    Program program(options.command, options.windowName);
+    if (!program.start(why)) {
+        std::printf("key_to_sound: %s\n", why.c_str());
+        return 1;
+    }
+    Window window = 0;
+    WaitUntil(
+        [&] {
+            window = FindWindow(display, DefaultRootWindow(display), options.windowName);
+            return window != 0 || !program.running();
+        },
+        60s);
+    if (!window) {
+        std::printf("key_to_sound: no window \"%s\" appeared\n", options.windowName.c_str());
+        for (const std::string& line : program.output()) std::printf("  output: %s\n", line.c_str());
+        return 1;
+    }
+    XRaiseWindow(display, window);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(500ms);
+
+    pid_t stress = -1;
+    if (options.load) {
+        stress = fork();
+        if (stress == 0) {
+            setpgid(0, 0);
+            execlp("stress-ng", "stress-ng", "--cpu", "2", "--quiet", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::this_thread::sleep_for(1s);
+        if (stress < 0 || waitpid(stress, nullptr, WNOHANG) != 0) {
+            std::printf("key_to_sound: stress-ng does not run (scripts/install-deps.sh --test installs it)\n");
+            stress = -1;
+        } else {
+            std::printf("  load: stress-ng --cpu 2 running (normal priority)\n");
+        }
+    }
+
+    bool ok = true;
+    if (options.melodySeconds > 0) {
+        // One note first, so the stream is open and the samples loaded.
+        Key(display, XK_z, true);
+        std::this_thread::sleep_for(300ms);
+        Key(display, XK_z, false);
+        std::this_thread::sleep_for(700ms);
+        PlayMelody(display, options.melodySeconds);
+        std::printf("  played a melody of %.0f s: eighth notes of 150 ms\n", options.melodySeconds);
+        std::this_thread::sleep_for(500ms);
+    } else {
+        ok = TimePresses(display, tap, options.presses);
+    }
+    if (stress > 0) {
+        kill(-stress, SIGTERM);
+        waitpid(stress, nullptr, 0);
+    }
+    std::printf("  load average after: %s\n", LoadAverage().c_str());
+
+    const int rc = program.end(display, options.endByEsc);
+    const std::vector<std::string> lines = program.output();
+    for (const std::string& line : lines)
+        if (line.rfind("velkaro:", 0) == 0) std::printf("  program: %s\n", line.c_str());
+    const std::optional<long> underruns = UnderrunsIn(lines);
+    if (options.windowName.rfind("Velkaro", 0) == 0)
+        std::printf("  underruns: %ld\n", underruns.value_or(0));
+    else
+        std::printf("  underruns: not known for this program\n");
+    if (rc != 0 && options.endByEsc) {
+        std::printf("key_to_sound: the program ended with %d\n", rc);
+        ok = false;
+    }
+    if (tap.failed()) {
+        std::printf("key_to_sound: the silent stream of the sink failed\n");
+        ok = false;
+    }
+    XCloseDisplay(display);
+    return ok ? 0 : 1;
+}
