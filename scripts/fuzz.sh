@@ -3,7 +3,8 @@
 #
 # Builds the libFuzzer targets of fuzz/ with clang-14, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-fuzz/ and runs every target (or the
-# ones named: parse_entry comma_text equalize text_file playback midi_file)
+# ones named: parse_entry comma_text equalize text_file playback midi_file
+# midi_import)
 # for SECONDS each (default 60; `scripts/fuzz.sh 600` is ten minutes each),
 # as many at a time as there are processors (VELKARO_JOBS to change it).
 #
@@ -18,7 +19,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-all=(parse_entry comma_text equalize text_file playback midi_file)
+all=(parse_entry comma_text equalize text_file playback midi_file midi_import)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 case $seconds in ''|*[!0-9]*) echo "usage: $0 [SECONDS] [TARGET...]" >&2; exit 2 ;; esac
