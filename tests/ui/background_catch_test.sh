@@ -52,15 +52,8 @@ fail() {
     exit 1
 }
 
-# Waits up to about ten seconds for a command to succeed.
-wait_for() {
-    local i
-    for ((i = 0; i < 100; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# shellcheck source=tests/ui/null_sink.sh
+. "$here/null_sink.sh"
 
 # The notification area: trayer's panel, once it holds the tray.
 trayer --edge top --align right --widthtype request --height 24 --transparent false \
@@ -115,28 +108,8 @@ menu_pick() {
     wait_for menu_closed || fail "the icon's menu did not close"
 }
 
-# Everything the null sink plays, recorded from its monitor for the whole
-# run (16 kHz, mono, 16-bit). A short latency keeps the recording in step
-# with the sink: with the default one, what is played after a silence
-# reaches the file over a second later.
-rec="$work/sink.raw"
-parec -d velkaro_null.monitor --raw --format=s16le --channels=1 --rate=16000 \
-    --latency-msec=10 >"$rec" &
-rec_pid=$!
-recorded() { stat -c %s "$rec"; }
-recording() { [ "$(recorded)" -gt 0 ]; }
-wait_for recording || fail "nothing is recorded from the null sink"
-# The loudest sample between two byte offsets of the recording.
-peak_between() {
-    tail -c +$(($1 + 1)) "$rec" | head -c $(($2 - $1)) | od -An -v -td2 -w2 |
-        awk 'BEGIN {m = 0} {v = $1 < 0 ? -$1 : $1; if (v > m) m = v} END {print m}'
-}
-# Waits until the recording reaches a byte offset.
-wait_recorded() {
-    local until=$1
-    reached() { [ "$(recorded)" -ge "$until" ]; }
-    wait_for reached || fail "the recording of the null sink stalled"
-}
+# Everything the null sink plays, for the whole run.
+start_sink_recording
 # The loudest sample heard from pressing physical "Z" for 0.4 s on the
 # desktop to half a second after its release.
 peak_while_z() {

@@ -93,17 +93,10 @@ restore() {
     cmp -s "$file" "$work/melody" || fail "restored file differs: $(cat -A "$file")"
 }
 
-# Everything the null sink plays (16 kHz, mono, 16-bit); the short latency
-# keeps the sink rendering in real time.
-rec="$work/sink.raw"
-parec -d velkaro_null.monitor --raw --format=s16le --channels=1 --rate=16000 \
-    --latency-msec=10 >"$rec" &
-rec_pid=$!
-recorded() { echo $(($(stat -c %s "$rec") / 2 * 2)); }
-peak_since() {
-    tail -c +$(($1 + 1)) "$rec" | od -An -v -td2 -w2 |
-        awk 'BEGIN {m = 0} {v = $1 < 0 ? -$1 : $1; if (v > m) m = v} END {print m}'
-}
+# Everything the null sink plays, for the whole run.
+# shellcheck source=tests/ui/null_sink.sh
+. "$here/null_sink.sh"
+start_sink_recording
 
 # 1. Record, then lose the program.
 start

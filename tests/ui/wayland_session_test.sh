@@ -54,35 +54,13 @@ fail() {
     exit 1
 }
 
-wait_for() {
-    local i
-    for ((i = 0; i < 100; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# shellcheck source=tests/ui/null_sink.sh
+. "$here/null_sink.sh"
 
 type_keys() { WAYLAND_DISPLAY="$VELKARO_WAYLAND_DISPLAY" wtype "$@"; }
 
-# Everything the null sink plays (16 kHz, mono, 16-bit), with a short
-# latency so that the recording keeps in step with the sink.
-rec="$work/sink.raw"
-parec -d velkaro_null.monitor --raw --format=s16le --channels=1 --rate=16000 \
-    --latency-msec=10 >"$rec" &
-rec_pid=$!
-recorded() { echo $(($(stat -c %s "$rec") / 2 * 2)); }
-recording() { [ "$(recorded)" -gt 0 ]; }
-wait_for recording || fail "nothing is recorded from the null sink"
-peak_between() {
-    tail -c +$(($1 + 1)) "$rec" | head -c $(($2 - $1)) | od -An -v -td2 -w2 |
-        awk 'BEGIN {m = 0} {v = $1 < 0 ? -$1 : $1; if (v > m) m = v} END {print m}'
-}
-wait_recorded() {
-    local until=$1
-    reached() { [ "$(recorded)" -ge "$until" ]; }
-    wait_for reached || fail "the recording of the null sink stalled"
-}
+# Everything the null sink plays, for the whole run.
+start_sink_recording
 
 # As a Wayland desktop starts a program: the session's variables, Qt's
 # default platform.
