@@ -93,6 +93,9 @@ FluidSynthEngine::FluidSynthEngine(SynthOptions options)
     params_.periodFrames = options_.periodFrames;
     params_.periods = options_.periods;
     params_.idleFrames = static_cast<int64_t>(options_.sampleRate * options_.idleTimeout.count() / 1000.0);
+    streamParams_ = params_;
+    streamParams_.periodFrames = options_.streamPeriodFrames;
+    streamParams_.bufferSteps = options_.streamBufferFrames;
 
     QuietFluidSynth();
     settings_ = std::make_unique<FluidSettings>();
@@ -244,7 +247,7 @@ std::unique_ptr<AudioOutput> FluidSynthEngine::openOutput() {
     for (const std::string& driver : options_.drivers) {
         std::unique_ptr<AudioOutput> out;
         if (driver == "pulseaudio")
-            out = OpenPulseOutput(*this, params_, *retirer_);
+            out = OpenPulseOutput(*this, streamParams_, *retirer_);
         else if (settings_->get())
             out = OpenFluidDriverOutput(*settings_, driver.rfind("fluid:", 0) == 0 ? driver.substr(6) : driver,
                                         *this, params_, *retirer_);

@@ -21,8 +21,15 @@ struct SynthOptions {
     // The General MIDI sound font; empty: DefaultSoundFont().
     std::string soundFont;
     double sampleRate = 48000;
+    // FluidSynth's audio drivers: `periods` periods of periodFrames.
     int periodFrames = 256;
     int periods = 3;
+    // Our own PulseAudio stream: asked for streamPeriodFrames at a time (a
+    // block of FluidSynth's), with a whole buffer of the first of
+    // streamBufferFrames (6.7 ms at 48 kHz), taking the next one after each
+    // underrun.
+    int streamPeriodFrames = 64;
+    std::vector<int> streamBufferFrames{320, 448, 640, 960, 1536};
     // Reverb and chorus.
     bool effects = true;
     // Silence after which the audio stream stops rendering.
@@ -103,7 +110,8 @@ private:
     void outputIdle() override;
 
     SynthOptions options_;
-    AudioParams params_;
+    AudioParams params_;        // FluidSynth's drivers
+    AudioParams streamParams_;  // our own PulseAudio stream
     std::unique_ptr<FluidSettings> settings_;
     std::atomic<_fluid_synth_t*> synth_{nullptr};
     std::atomic<bool> ready_{false};

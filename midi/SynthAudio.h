@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Clock.h"
 
@@ -20,6 +21,10 @@ struct AudioParams {
     double sampleRate = 48000;
     int periodFrames = 256;  // frames the device asks for at a time
     int periods = 3;         // periods in the device buffer
+    // Our own PulseAudio stream's whole buffer, from our write to the sink's
+    // output, in frames: the first size at first, the next one after each
+    // underrun (BufferSteps). Empty: periodFrames * periods throughout.
+    std::vector<int> bufferSteps;
     int64_t idleFrames = 3 * 48000;  // silence after which the stream stops
 };
 
@@ -46,6 +51,7 @@ struct AudioOutputStats {
     int64_t lastAudibleNs = 0;   // the device reported that playback started
     bool paused = true;
     int bufferFrames = 0;        // the device buffer the server granted
+    int bufferSteps = 0;         // times it grew after an underrun
 };
 
 // An audio output fed by an AudioSource. It reports idleFrames of silence,

@@ -37,3 +37,10 @@ add_executable(midi_input_jack_tests tests/synth/midi_input_jack_test.cpp tests/
 target_link_libraries(midi_input_jack_tests PRIVATE velkaro_fakes PkgConfig::JACK GTest::gtest)
 target_compile_options(midi_input_jack_tests PRIVATE -Wall -Wextra)
 gtest_discover_tests(midi_input_jack_tests PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+
+# The audio stream's buffer sizes: the rule, and a stream on a private
+# PulseAudio daemon made to run empty; one at a time, as it times the stream.
+add_executable(audio_buffer_tests tests/synth/audio_buffer_test.cpp)
+target_link_libraries(audio_buffer_tests PRIVATE velkaro_midi PkgConfig::LIBPULSE GTest::gtest_main)
+target_compile_options(audio_buffer_tests PRIVATE -Wall -Wextra)
+gtest_discover_tests(audio_buffer_tests PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)

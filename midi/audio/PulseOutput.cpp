@@ -1,12 +1,16 @@
 #include "midi/SynthAudio.h"
 
+#include <pthread.h>
 #include <pulse/pulseaudio.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "midi/audio/BufferSteps.h"
 #include "midi/audio/IdleRule.h"
 #include "midi/audio/Retirer.h"
 
@@ -16,6 +20,9 @@ namespace {
 
 constexpr size_t kFrameBytes = 2 * sizeof(float);
 constexpr pa_usec_t kConnectTimeoutUs = 2 * PA_USEC_PER_SEC;
+// Above every ordinary thread, below what audio servers and JACK take for
+// themselves (RealtimeKit hands out at most 20 by default).
+constexpr int kRealtimePriority = 10;
 
 // PulseAudio output on a threaded main loop. The context stays connected;
 // the playback stream exists only while something sounds. An idle stream is
@@ -24,12 +31,24 @@ constexpr pa_usec_t kConnectTimeoutUs = 2 * PA_USEC_PER_SEC;
 // Callbacks run on the loop's thread with the loop lock held; wake(),
 // pauseIfIdle() and mute() take the same lock, so the stream state is only
 // touched under it.
+//
+// A note sounds after what is already queued in front of it, so the buffer
+// is kept a few milliseconds small and refilled a FluidSynth block at a
+// time, rendered in the write callback on the loop's thread, which runs at
+// real-time priority where the system allows it. When it still runs empty
+// the buffer grows for good (BufferSteps).
 class PulseOutput final : public AudioOutput {
 public:
     PulseOutput(AudioSource& source, const AudioParams& params, Retirer& retirer)
-        : source_(source), params_(params), retirer_(retirer), idle_(params.idleFrames) {}
+        : source_(source), params_(params), retirer_(retirer), idle_(params.idleFrames),
+          steps_(params.bufferSteps, params.periodFrames * params.periods) {}
 
     ~PulseOutput() override {
+        // Whoever started the program from a terminal, or a benchmark,
+        // learns how often the sound broke up; nothing when it never did.
+        if (const uint64_t underflows = underflows_.load())
+            std::fprintf(stderr, "velkaro: audio underruns: %llu (buffer %d frames at the end)\n",
+                         static_cast<unsigned long long>(underflows), steps_.frames());
         if (!loop_) return;
         pa_threaded_mainloop_lock(loop_);
         cancelTimer();
@@ -48,6 +67,7 @@ public:
     bool open() {
         loop_ = pa_threaded_mainloop_new();
         if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return false;
+        pa_threaded_mainloop_once_unlocked(loop_, &PulseOutput::RaisePriority, nullptr);
         pa_threaded_mainloop_lock(loop_);
         const bool ok = connect() && probeStream();
         cancelTimer();
@@ -95,6 +115,7 @@ public:
         s.lastAudibleNs = audibleNs_.load();
         s.paused = paused_.load();
         s.bufferFrames = bufferFrames_.load();
+        s.bufferSteps = bufferSteps_.load();
         return s;
     }
 
@@ -142,21 +163,48 @@ private:
         pa_stream_set_started_callback(stream_, &PulseOutput::onStarted, this);
         pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
 
-        const uint32_t period = static_cast<uint32_t>(params_.periodFrames * kFrameBytes);
-        pa_buffer_attr attr;
-        attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = period * static_cast<uint32_t>(params_.periods);
-        attr.prebuf = static_cast<uint32_t>(-1);
-        attr.minreq = period;
-        attr.fragsize = static_cast<uint32_t>(-1);
+        const pa_buffer_attr attr = bufferAttr();
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | extra);
         if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
             dropStream();
             return false;
         }
+        streamStep_ = steps_.step();
+        settlingFrames_ = 0;
         idle_.reset();
         paused_.store(false);
         return true;
+    }
+
+    // The buffer of the current step. With PA_STREAM_ADJUST_LATENCY tlength
+    // is the whole way from our write to the sink's output, the sink's own
+    // buffer included. A small minreq keeps the buffer near full, so it
+    // holds through longer stalls for the same latency; the server starts
+    // playing once it is full (prebuf).
+    pa_buffer_attr bufferAttr() const {
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = static_cast<uint32_t>(steps_.frames() * kFrameBytes);
+        attr.prebuf = static_cast<uint32_t>(-1);
+        attr.minreq = static_cast<uint32_t>(params_.periodFrames * kFrameBytes);
+        attr.fragsize = static_cast<uint32_t>(-1);
+        return attr;
+    }
+
+    // The stream ran empty: one step larger, for this stream and every later
+    // one, unless it was still refilling to the larger buffer. Loop lock held.
+    void underflow(pa_stream* s) {
+        underflows_.fetch_add(1);
+        if (s != stream_ || !steps_.underrun(streamStep_)) return;
+        bufferSteps_.store(steps_.step());
+        // Printed from the audio thread, but at most once for each step, and
+        // only once the sound has broken up anyway.
+        std::fprintf(stderr,
+                     "velkaro: the audio ran short (underrun); its buffer grows to %.1f ms for the rest of the run\n",
+                     1000.0 * steps_.frames() / params_.sampleRate);
+        const pa_buffer_attr attr = bufferAttr();
+        if (pa_operation* op = pa_stream_set_buffer_attr(s, &attr, &PulseOutput::onBufferSet, this))
+            pa_operation_unref(op);
     }
 
     // Takes the stream out of use: no callback reaches us from it any more.
@@ -222,6 +270,8 @@ private:
             if (renderedNs_.load() < wakeNs_.load()) renderedNs_.store(SteadyNowNs());
             nbytes -= n;
             silenceComplete = idle_.feed(sounding, frames) || silenceComplete;
+            // Once the larger buffer has been filled, its own underruns count.
+            if (settlingFrames_ > 0 && (settlingFrames_ -= frames) <= 0) streamStep_ = steps_.step();
         }
         if (silenceComplete) source_.outputIdle();
     }
@@ -251,8 +301,22 @@ private:
     static void onStarted(pa_stream*, void* self) {
         static_cast<PulseOutput*>(self)->audibleNs_.store(SteadyNowNs());
     }
-    static void onUnderflow(pa_stream*, void* self) {
-        static_cast<PulseOutput*>(self)->underflows_.fetch_add(1);
+    static void onUnderflow(pa_stream* s, void* self) { static_cast<PulseOutput*>(self)->underflow(s); }
+    // The server took the larger buffer (or refused it; the next stream
+    // asks again): it settles once filled.
+    static void onBufferSet(pa_stream* s, int, void* self) {
+        auto* out = static_cast<PulseOutput*>(self);
+        if (s != out->stream_) return;
+        out->settlingFrames_ = out->steps_.frames();
+        if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(s))
+            out->bufferFrames_.store(static_cast<int>(granted->tlength / kFrameBytes));
+    }
+    // On the loop's thread before anything else runs there. Without the
+    // right to real-time scheduling the thread stays as it was.
+    static void RaisePriority(pa_threaded_mainloop*, void*) {
+        sched_param param{};
+        param.sched_priority = kRealtimePriority;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
     }
     static void onTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
         auto* out = static_cast<PulseOutput*>(self);
@@ -274,10 +338,14 @@ private:
     pa_stream* stream_ = nullptr;
     bool muted_ = false;
     IdleRule idle_;
+    BufferSteps steps_;
+    int streamStep_ = 0;      // the step of stream_'s underruns
+    int settlingFrames_ = 0;  // to write before it is the current one
 
     std::atomic<bool> failed_{true};
     std::atomic<bool> paused_{true};
     std::atomic<int> bufferFrames_{0};
+    std::atomic<int> bufferSteps_{0};
     std::atomic<int64_t> wakeNs_{0};
     std::atomic<int64_t> renderedNs_{0};
     std::atomic<int64_t> audibleNs_{0};

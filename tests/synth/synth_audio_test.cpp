@@ -175,8 +175,8 @@ TEST_F(SynthAudio, PlayingKeepsTheLowLatencyBuffer) {
     FluidSynthEngine engine(PulseOnly());
     ASSERT_TRUE(engine.acquireAudio());
     const int frames = engine.audioStats().bufferFrames;
-    EXPECT_GE(frames, 2 * 128);
-    EXPECT_LE(frames, 3 * 256);
+    EXPECT_GE(frames, 2 * 64);
+    EXPECT_LE(frames, 320);
 }
 
 TEST_F(SynthAudio, LastReleaseClosesTheStream) {

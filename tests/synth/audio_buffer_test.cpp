@@ -1,0 +1,155 @@
+// The size of the synthesizer's own PulseAudio stream: small at first, one
+// step larger after each underrun, never smaller again. The rule alone, then
+// wired to a stream on a private PulseAudio daemon, where a render that
+// stalls makes the underrun.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "midi/SynthAudio.h"
+#include "midi/audio/BufferSteps.h"
+#include "midi/audio/Retirer.h"
+#include "tests/synth/MonitorRecorder.h"
+#include "tests/synth/PulseServer.h"
+
+namespace velkaro {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An underrun of a stream whose buffer was of step `at`.
+struct BufferCase {
+    const char* what;
+    std::vector<int> sizes;
+    std::vector<int> underrunsAt;
+    std::vector<bool> grew;  // what each underrun answers
+    int framesAfter;
+};
+
+TEST(AudioBufferSteps, GrowOneStepPerUnderrunAndNeverShrink) {
+    const std::vector<BufferCase> cases = {
+        {"no underrun keeps the smallest", {320, 448, 640}, {}, {}, 320},
+        {"one underrun takes the next size", {320, 448, 640}, {0}, {true}, 448},
+        {"underruns before the stream took the larger size count once", {320, 448, 640}, {0, 0, 0},
+         {true, false, false}, 448},
+        {"each underrun of the new size grows again", {320, 448, 640}, {0, 1}, {true, true}, 640},
+        {"at the largest it stays, however often it runs empty", {320, 448, 640}, {0, 1, 2, 2, 2},
+         {true, true, false, false, false}, 640},
+        {"a late underrun of an older size changes nothing", {320, 448, 640}, {0, 1, 0, 1}, {true, true, false, false},
+         640},
+        {"sizes are taken smallest first, once each", {640, 320, 320, 0, 448}, {0, 1}, {true, true}, 640},
+        {"a single size never grows", {768}, {0, 0}, {false, false}, 768},
+        {"no size at all is the fallback", {}, {0}, {false}, 1024},
+    };
+    for (const BufferCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BufferSteps steps(c.sizes);
+        for (size_t i = 0; i < c.underrunsAt.size(); ++i) EXPECT_EQ(steps.underrun(c.underrunsAt[i]), c.grew[i]) << i;
+        EXPECT_EQ(steps.frames(), c.framesAfter);
+    }
+}
+
+// A tone, or silence once told to be quiet; a render may be told to stall,
+// which holds the stream's thread as a busy machine would.
+class StallingSource final : public AudioSource {
+public:
+    std::atomic<int> stallMs{0};
+    std::atomic<bool> quiet{false};
+    std::atomic<bool> idle{false};
+
+    bool renderInterleaved(float* out, int frames) override {
+        if (const int ms = stallMs.exchange(0)) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        const bool sound = !quiet.load();
+        for (int i = 0; i < frames; ++i, ++t_) out[2 * i] = out[2 * i + 1] = sound ? 0.2f * std::sin(0.06f * t_) : 0;
+        return sound;
+    }
+    bool renderPlanar(float* left, float* right, int frames) override {
+        for (int i = 0; i < frames; ++i) left[i] = right[i] = 0;
+        return false;
+    }
+    void outputIdle() override { idle.store(true); }
+
+private:
+    long t_ = 0;
+};
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
+    test::PulseServer server;
+    if (!server.start()) GTEST_SKIP() << "pulseaudio could not be started";
+    test::ScopedEnv env("PULSE_SERVER", server.address());
+
+    StallingSource source;
+    AudioParams params;
+    params.periodFrames = 64;
+    params.bufferSteps = {320, 640};
+    params.idleFrames = 4800;
+    Retirer retirer;
+    auto output = OpenPulseOutput(source, params, retirer);
+    ASSERT_NE(output, nullptr);
+
+    // The recording keeps the null sink playing in real time, so the stream
+    // is drained as a device would drain it.
+    test::MonitorRecorder monitor(server);
+    ASSERT_TRUE(monitor.ok());
+    testing::internal::CaptureStderr();
+    output->wake();
+    EXPECT_GT(monitor.peakOver(0.3), 0.05);
+    const int smallFrames = output->stats().bufferFrames;
+
+    // Stalled far longer than the buffer lasts: it runs empty and grows.
+    source.stallMs.store(100);
+    monitor.peakOver(0.5);
+    AudioOutputStats stats = output->stats();
+    EXPECT_GE(stats.underflows, 1u);
+    EXPECT_EQ(stats.bufferSteps, 1);
+    EXPECT_TRUE(WaitFor([&] { return output->stats().bufferFrames > smallFrames; }));
+
+    // Again at the largest size: counted, but there is nothing to grow to.
+    const uint64_t before = output->stats().underflows;
+    source.stallMs.store(100);
+    monitor.peakOver(0.5);
+    EXPECT_GT(output->stats().underflows, before);
+    EXPECT_EQ(output->stats().bufferSteps, 1);
+    const int grownFrames = output->stats().bufferFrames;
+
+    // Stopped when idle and made again at the next wake: as large as before.
+    source.quiet.store(true);
+    EXPECT_TRUE(WaitFor([&] {
+        monitor.peakOver(0.05);
+        return source.idle.load();
+    }));
+    output->pauseIfIdle();
+    ASSERT_TRUE(output->stats().paused);
+    source.quiet.store(false);
+    output->wake();
+    EXPECT_GT(monitor.peakOver(0.3), 0.05);
+    EXPECT_EQ(output->stats().resumes, 2u);
+    EXPECT_EQ(output->stats().bufferSteps, 1);
+    EXPECT_EQ(output->stats().bufferFrames, grownFrames);
+
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string growth = "velkaro: the audio ran short (underrun); its buffer grows to 13.3 ms";
+    EXPECT_NE(said.find(growth), std::string::npos) << said;
+    EXPECT_EQ(said.find(growth), said.rfind(growth)) << "said more than once: " << said;
+
+    output->mute();
+    retirer.retire(std::move(output));
+}
+
+}  // namespace
+}  // namespace velkaro
