@@ -2,6 +2,8 @@
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <bitset>
@@ -21,6 +23,17 @@ constexpr const char* kDefaultGM = "/usr/share/sounds/sf2/default-GM.sf2";
 
 constexpr int64_t kReopenIntervalNs = 1'000'000'000;
 constexpr uint32_t kAllSoundOff = 0x78B0;  // controller 120 on channel 0
+
+// The worker takes the synth's lock for every message, and the audio
+// thread waits for that lock to render: preempted while holding it by
+// ordinary programs, the worker would stall the audio thread too. So once
+// the sound font is in, it runs at real-time priority, below the audio
+// thread's; without the right to, as it was.
+void RaiseWorkerPriority() {
+    sched_param param{};
+    param.sched_priority = 5;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
 
 }  // namespace
 
@@ -180,6 +193,7 @@ void FluidSynthEngine::run() {
             if (backlog) {
                 applyBacklog(batch, control);
                 control.select(0);  // the channel everything plays on: load its samples now
+                RaiseWorkerPriority();
             } else {
                 for (uint32_t word : batch) ApplyShortMessage(word, control);
             }

@@ -27,9 +27,11 @@ struct SynthOptions {
     // Our own PulseAudio stream: asked for streamPeriodFrames at a time (a
     // block of FluidSynth's), with a whole buffer of the first of
     // streamBufferFrames (6.7 ms at 48 kHz), taking the next one after each
-    // underrun.
+    // underrun. The largest is what the stream always had before it started
+    // small: where a machine stalls longer than that, a larger buffer only
+    // makes every note late.
     int streamPeriodFrames = 64;
-    std::vector<int> streamBufferFrames{320, 448, 640, 960, 1536};
+    std::vector<int> streamBufferFrames{320, 448, 576, 768};
     // Reverb and chorus.
     bool effects = true;
     // Silence after which the audio stream stops rendering.
