@@ -28,8 +28,15 @@
 // busy at normal priority. The program's stderr lines are shown (its
 // buffer's growth, if it had to grow).
 //
+// --server-realtime gives the threads of the desktop's PulseAudio daemon
+// (VELKARO_PULSE_PID, exported by scripts/with-desktop.sh, which starts it
+// without) the real-time priority a desktop's PulseAudio or PipeWire takes
+// through RealtimeKit, so the figures are the program's rather than those
+// of a server starved by whatever else runs.
+//
 // Usage: bench_key_to_sound [--presses N] [--melody SECONDS] [--load]
-//            [--command 'CMD ARGS'] [--window-name NAME] [--end esc|term]
+//            [--server-realtime] [--command 'CMD ARGS'] [--window-name NAME]
+//            [--end esc|term]
 //   --command runs CMD through /bin/sh; --window-name is the exact title of
 //   its window (default "Velkaro v1.6"); --end says how to end it (Esc, as a
 //   user of Velkaro does, or SIGTERM for programs that ignore Esc).
@@ -54,6 +61,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -132,19 +140,19 @@ public:
 
     // The first audible block that arrived at or after `fromNs`.
     std::optional<Block> onsetAfter(int64_t fromNs) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto first = std::lower_bound(blocks_.begin(), blocks_.end(), fromNs,
+        const auto end = blocks_.begin() + static_cast<std::ptrdiff_t>(count_.load(std::memory_order_acquire));
+        auto first = std::lower_bound(blocks_.begin(), end, fromNs,
                                       [](const Block& b, int64_t t) { return b.arrivalNs < t; });
-        for (auto it = first; it != blocks_.end(); ++it)
+        for (auto it = first; it != end; ++it)
             if (it->firstAudible >= 0) return *it;
         return std::nullopt;
     }
 
     // True when every block of the last `spanNs` is quiet (and they cover it).
     bool quietFor(int64_t spanNs) {
-        std::lock_guard<std::mutex> lock(mutex_);
         int64_t frames = 0;
-        for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+        const auto end = blocks_.begin() + static_cast<std::ptrdiff_t>(count_.load(std::memory_order_acquire));
+        for (auto it = std::make_reverse_iterator(end); it != blocks_.rend(); ++it) {
             if (it->firstAudible >= 0) return false;
             frames += it->frames;
             if (static_cast<double>(frames) * 1e9 / kRate >= static_cast<double>(spanNs)) return true;
@@ -156,9 +164,10 @@ public:
     // recorded by then) over the blocks that arrived in [fromNs, toNs); the
     // server's render clock as seen with the quickest delivery.
     std::optional<double> frameZeroNs(int64_t fromNs, int64_t toNs) {
-        std::lock_guard<std::mutex> lock(mutex_);
         std::optional<double> best;
-        for (const Block& b : blocks_) {
+        const size_t count = count_.load(std::memory_order_acquire);
+        for (size_t i = 0; i < count; ++i) {
+            const Block& b = blocks_[i];
             if (b.arrivalNs < fromNs || b.arrivalNs >= toNs) continue;
             const double zero =
                 static_cast<double>(b.arrivalNs) - static_cast<double>(b.firstFrame + b.frames) * 1e9 / kRate;
@@ -167,10 +176,6 @@ public:
         return best;
     }
 
-    int64_t frames() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return blocks_.empty() ? 0 : blocks_.back().firstFrame + blocks_.back().frames;
-    }
 
 private:
     static bool fail(std::string& why, const std::string& what) {
@@ -280,9 +285,12 @@ private:
                 }
             }
             tap->nextFrame_ += frames;
-            {
-                std::lock_guard<std::mutex> lock(tap->mutex_);
-                tap->blocks_.push_back(block);
+            const size_t n = tap->count_.load(std::memory_order_relaxed);
+            if (n < tap->blocks_.size()) {
+                tap->blocks_[n] = block;
+                tap->count_.store(n + 1, std::memory_order_release);
+            } else {
+                tap->failed_.store(true);  // longer than any run
             }
             pa_stream_drop(s);
         }
@@ -295,8 +303,11 @@ private:
     std::atomic<bool> failed_{false};
     std::atomic<bool> realtime_{false};
     int64_t nextFrame_ = 0;  // loop thread only
-    std::mutex mutex_;
-    std::vector<Block> blocks_;
+    // Written by the loop's thread only, up to count_, and read below it by
+    // the others: the reader never waits for a lock a thread of ordinary
+    // priority might hold. Room for 20 minutes of 2 ms blocks.
+    std::vector<Block> blocks_ = std::vector<Block>(600'000);
+    std::atomic<size_t> count_{0};
 };
 
 // --- The program under test -----------------------------------------------------
@@ -431,6 +442,7 @@ struct Options {
     int presses = 100;
     double melodySeconds = 0;
     bool load = false;
+    bool serverRealtime = false;
     std::string command;
     std::string windowName = "Velkaro v1.6";
     bool endByEsc = true;
@@ -442,6 +454,23 @@ std::string DefaultCommand() {
     std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string("./x");
     dir.resize(dir.rfind('/'));
     return "'" + dir + "/velkaro'";
+}
+
+// Every thread of the audio server at SCHED_FIFO 5, PulseAudio's own
+// default; false when there is none to raise or it may not be raised.
+bool RaiseServer() {
+    const char* pid = std::getenv("VELKARO_PULSE_PID");
+    if (!pid) return false;
+    std::error_code error;
+    bool all = true, any = false;
+    for (const auto& task : std::filesystem::directory_iterator(std::string("/proc/") + pid + "/task", error)) {
+        sched_param param{};
+        param.sched_priority = 5;
+        const bool ok = sched_setscheduler(std::atoi(task.path().filename().c_str()), SCHED_FIFO, &param) == 0;
+        all = all && ok;
+        any = true;
+    }
+    return any && all && !error;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -459,8 +488,20 @@ void Key(Display* display, KeySym sym, bool down) {
 }
 
 // 100 presses of "Z", each timed to its onset at the sink.
-bool TimePresses(Display* display, SinkTap& tap, int presses) {
+// The buffer Velkaro said it grew to last ("grows to 9.3 ms"), "" before it
+// grew.
+std::string BufferSaid(const std::vector<std::string>& lines) {
+    static const std::string kTag = "grows to ";
+    std::string said;
+    for (const std::string& line : lines)
+        if (const size_t at = line.find(kTag); at != std::string::npos) said = line.substr(at + kTag.size());
+    return said.substr(0, said.find(' ', said.find(' ') + 1));
+}
+
+bool TimePresses(Display* display, SinkTap& tap, const Program& program, int presses) {
     Figures arrival, sink;
+    // The presses again, by the buffer the program had when they sounded.
+    std::vector<std::pair<std::string, Figures>> bySize;
     int missed = 0, unsettled = 0;
     for (int i = -1; i < presses; ++i) {
         // Quiet for 40 ms, so the onset found is this press's.
@@ -479,6 +520,9 @@ bool TimePresses(Display* display, SinkTap& tap, int presses) {
             continue;
         }
         arrival.ms.push_back(static_cast<double>(onset->arrivalNs - pressed) / 1e6);
+        const std::string size = BufferSaid(program.output());
+        if (bySize.empty() || bySize.back().first != size) bySize.push_back({size, {}});
+        bySize.back().second.ms.push_back(arrival.ms.back());
         // The onset's own sample on the server's render clock.
         if (auto zero = tap.frameZeroNs(pressed - 2'000'000'000, SteadyNs())) {
             const double at = *zero + static_cast<double>(onset->firstFrame + onset->firstAudible) * 1e9 / kRate;
@@ -487,6 +531,9 @@ bool TimePresses(Display* display, SinkTap& tap, int presses) {
     }
     arrival.print("press to audible block read");
     sink.print("press to onset at the sink");
+    if (bySize.size() > 1)
+        for (const auto& [size, figures] : bySize)
+            figures.print(("  with the buffer " + (size.empty() ? std::string("it started with") : size)).c_str());
     std::printf("  missed presses: %d (no sound within 1 s); started before the sink was quiet: %d\n", missed,
                 unsettled);
     return missed == 0 && !arrival.ms.empty();
@@ -522,13 +569,14 @@ int main(int argc, char** argv) {
         if (a == "--presses" && more) options.presses = std::max(1, std::atoi(argv[++i]));
         else if (a == "--melody" && more) options.melodySeconds = std::atof(argv[++i]);
         else if (a == "--load") options.load = true;
+        else if (a == "--server-realtime") options.serverRealtime = true;
         else if (a == "--command" && more) options.command = argv[++i];
         else if (a == "--window-name" && more) options.windowName = argv[++i];
         else if (a == "--end" && more) options.endByEsc = std::strcmp(argv[++i], "term") != 0;
         else {
             std::fprintf(stderr,
-                         "usage: %s [--presses N] [--melody SECONDS] [--load] [--command 'CMD ARGS'] "
-                         "[--window-name NAME] [--end esc|term]\n",
+                         "usage: %s [--presses N] [--melody SECONDS] [--load] [--server-realtime] "
+                         "[--command 'CMD ARGS'] [--window-name NAME] [--end esc|term]\n",
                          argv[0]);
             return 2;
         }
@@ -555,6 +603,9 @@ int main(int argc, char** argv) {
     std::printf("key_to_sound: %s, window \"%s\"\n", options.command.c_str(), options.windowName.c_str());
     std::printf("  load average before: %s; reader at real-time priority: %s\n", LoadAverage().c_str(),
                 tap.realtime() ? "yes" : "no");
+    if (options.serverRealtime)
+        std::printf("  audio server at real-time priority: %s\n",
+                    RaiseServer() ? "yes" : "no (not allowed, or no VELKARO_PULSE_PID)");
     Program program(options.command, options.windowName);
     if (!program.start(why)) {
         std::printf("key_to_sound: %s\n", why.c_str());
@@ -605,7 +656,7 @@ int main(int argc, char** argv) {
         std::printf("  played a melody of %.0f s: eighth notes of 150 ms\n", options.melodySeconds);
         std::this_thread::sleep_for(500ms);
     } else {
-        ok = TimePresses(display, tap, options.presses);
+        ok = TimePresses(display, tap, program, options.presses);
     }
     if (stress > 0) {
         kill(-stress, SIGTERM);
