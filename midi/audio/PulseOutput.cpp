@@ -66,8 +66,11 @@ public:
     // Connects and checks that the server takes a playback stream.
     bool open() {
         loop_ = pa_threaded_mainloop_new();
-        if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return false;
+        if (!loop_) return false;
+        // Queued before the loop's thread starts: the loop's own API is not
+        // safe from another thread once it runs, unless under its lock.
         pa_threaded_mainloop_once_unlocked(loop_, &PulseOutput::RaisePriority, nullptr);
+        if (pa_threaded_mainloop_start(loop_) < 0) return false;
         pa_threaded_mainloop_lock(loop_);
         const bool ok = connect() && probeStream();
         cancelTimer();
