@@ -66,11 +66,7 @@ public:
     // Connects and checks that the server takes a playback stream.
     bool open() {
         loop_ = pa_threaded_mainloop_new();
-        if (!loop_) return false;
-        // Queued before the loop's thread starts: the loop's own API is not
-        // safe from another thread once it runs, unless under its lock.
-        pa_threaded_mainloop_once_unlocked(loop_, &PulseOutput::RaisePriority, nullptr);
-        if (pa_threaded_mainloop_start(loop_) < 0) return false;
+        if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return false;
         pa_threaded_mainloop_lock(loop_);
         const bool ok = connect() && probeStream();
         cancelTimer();
@@ -288,6 +284,12 @@ private:
         auto* out = static_cast<PulseOutput*>(self);
         const pa_stream_state_t state = pa_stream_get_state(s);
         if (state == PA_STREAM_READY) {
+            // The server's answer comes on the loop's own thread: the first
+            // one raises it before it ever renders.
+            if (!out->priorityRaised_) {
+                RaisePriority();
+                out->priorityRaised_ = true;
+            }
             if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(s))
                 out->bufferFrames_.store(static_cast<int>(granted->tlength / kFrameBytes));
         } else if (!PA_STREAM_IS_GOOD(state) && s == out->stream_ && !out->probing()) {
@@ -314,9 +316,9 @@ private:
         if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(s))
             out->bufferFrames_.store(static_cast<int>(granted->tlength / kFrameBytes));
     }
-    // On the loop's thread before anything else runs there. Without the
-    // right to real-time scheduling the thread stays as it was.
-    static void RaisePriority(pa_threaded_mainloop*, void*) {
+    // On the loop's thread. Without the right to real-time scheduling the
+    // thread stays as it was.
+    static void RaisePriority() {
         sched_param param{};
         param.sched_priority = kRealtimePriority;
         pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
@@ -334,6 +336,7 @@ private:
     const AudioParams params_;
     Retirer& retirer_;
     pa_threaded_mainloop* loop_ = nullptr;
+    bool priorityRaised_ = false;  // loop's thread
     pa_context* context_ = nullptr;
     pa_time_event* timer_ = nullptr;
     bool timedOut_ = false;

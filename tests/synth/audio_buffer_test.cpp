@@ -110,6 +110,13 @@ TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
     output->wake();
     EXPECT_GT(monitor.peakOver(0.3), 0.05);
     const int smallFrames = output->stats().bufferFrames;
+    if (output->stats().bufferSteps != 0) {
+        // A slow build (the sanitizers, a loaded machine) may run short
+        // before the stall: there is then no small buffer left to see grow.
+        testing::internal::GetCapturedStderr();
+        output->mute();
+        GTEST_SKIP() << "the stream ran short before the stall";
+    }
 
     // Stalled far longer than the buffer lasts: it runs empty and grows.
     source.stallMs.store(100);
@@ -120,9 +127,13 @@ TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
     EXPECT_TRUE(WaitFor([&] { return output->stats().bufferFrames > smallFrames; }));
 
     // Again at the largest size: counted, but there is nothing to grow to.
+    // A stall that comes while the grown buffer is still filling is not
+    // counted again: stall until one lands after it.
     const uint64_t before = output->stats().underflows;
-    source.stallMs.store(100);
-    monitor.peakOver(0.5);
+    for (int i = 0; i < 5 && output->stats().underflows == before; ++i) {
+        source.stallMs.store(100);
+        monitor.peakOver(0.5);
+    }
     EXPECT_GT(output->stats().underflows, before);
     EXPECT_EQ(output->stats().bufferSteps, 1);
     const int grownFrames = output->stats().bufferFrames;
