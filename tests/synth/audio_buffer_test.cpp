@@ -17,6 +17,7 @@
 #include "midi/audio/Retirer.h"
 #include "tests/synth/MonitorRecorder.h"
 #include "tests/synth/PulseServer.h"
+#include "tests/synth/WaitFor.h"
 
 namespace velkaro {
 namespace {
@@ -79,14 +80,7 @@ private:
     long t_ = 0;
 };
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test::WaitFor;
 
 TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
     test::PulseServer server;

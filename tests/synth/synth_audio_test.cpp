@@ -15,6 +15,7 @@
 #include "midi/ShortMessage.h"
 #include "tests/synth/MonitorRecorder.h"
 #include "tests/synth/PulseServer.h"
+#include "tests/synth/WaitFor.h"
 #include "tests/synth/Signal.h"
 
 namespace velkaro {
@@ -29,14 +30,7 @@ uint32_t NoteOn(int note, int velocity = 127) { return PackShortMessage(velocity
 constexpr uint32_t kFlute = 0x49C0;         // program 73
 constexpr uint32_t kAllSoundOff = 0x78B0;  // controller 120
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test::WaitFor;
 
 SynthOptions PulseOnly(std::chrono::milliseconds idle = 3000ms) {
     SynthOptions options;
