@@ -128,8 +128,9 @@ public:
     bool start(std::string& why) {
         loop_ = pa_threaded_mainloop_new();
         if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return fail(why, "no PulseAudio main loop");
-        pa_threaded_mainloop_once_unlocked(loop_, &SinkTap::RaisePriority, this);
         pa_threaded_mainloop_lock(loop_);
+        // The loop's API is safe from another thread only under its lock.
+        pa_threaded_mainloop_once_unlocked(loop_, &SinkTap::RaisePriority, this);
         const bool ok = connect(why) && startKeepAlive(why) && startMonitor(why);
         pa_threaded_mainloop_unlock(loop_);
         return ok;
