@@ -46,8 +46,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <pthread.h>
-#include <pulse/pulseaudio.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -71,19 +69,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench/SinkTap.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr double kRate = 48000;
-constexpr const char* kMonitor = "velkaro_null.monitor";
+using velkaro::bench::SteadyNs;
+constexpr double kRate = velkaro::bench::kSinkRate;
 constexpr float kAudible = 1e-3f;  // -60 dBFS
 constexpr int kReadFrames = 96;    // the reader's block: 2 ms
-
-int64_t SteadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string LoadAverage() {
     std::ifstream in("/proc/loadavg");
@@ -94,10 +89,8 @@ std::string LoadAverage() {
 
 // --- The server side ----------------------------------------------------------
 
-// A connection to the session's PulseAudio server with a silent playback
-// stream that keeps the sink rendering in real time and a recording of the
-// sink's monitor, of which each block's loudness and arrival are kept.
-class SinkTap {
+// The sink's output as it arrives: each block's loudness and arrival.
+class SinkRecording {
 public:
     struct Block {
         int64_t firstFrame;
@@ -107,37 +100,16 @@ public:
         float peak;
     };
 
-    SinkTap() = default;
-    SinkTap(const SinkTap&) = delete;
-    SinkTap& operator=(const SinkTap&) = delete;
-    ~SinkTap() {
-        if (!loop_) return;
-        pa_threaded_mainloop_stop(loop_);
-        for (pa_stream* s : {keepAlive_, monitor_})
-            if (s) {
-                pa_stream_disconnect(s);
-                pa_stream_unref(s);
-            }
-        if (context_) {
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
-        pa_threaded_mainloop_free(loop_);
-    }
-
     bool start(std::string& why) {
-        loop_ = pa_threaded_mainloop_new();
-        if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return fail(why, "no PulseAudio main loop");
-        pa_threaded_mainloop_lock(loop_);
-        // The loop's API is safe from another thread only under its lock.
-        pa_threaded_mainloop_once_unlocked(loop_, &SinkTap::RaisePriority, this);
-        const bool ok = connect(why) && startKeepAlive(why) && startMonitor(why);
-        pa_threaded_mainloop_unlock(loop_);
-        return ok;
+        velkaro::bench::SinkTap::Options options;
+        options.clientName = "velkaro-key-to-sound";
+        options.readFrames = kReadFrames;
+        options.realtime = true;
+        return tap_.start(options, why);
     }
 
-    bool realtime() const { return realtime_.load(); }
-    bool failed() const { return failed_.load(); }
+    bool realtime() const { return tap_.realtime(); }
+    bool failed() const { return tap_.failed(); }
 
     // The first audible block that arrived at or after `fromNs`.
     std::optional<Block> onsetAfter(int64_t fromNs) {
@@ -177,138 +149,34 @@ public:
         return best;
     }
 
-
 private:
-    static bool fail(std::string& why, const std::string& what) {
-        why = what;
-        return false;
-    }
-
-    // The reader's stamps are only as good as its thread's wake-ups.
-    static void RaisePriority(pa_threaded_mainloop*, void* self) {
-        sched_param param{};
-        param.sched_priority = 20;
-        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
-            static_cast<SinkTap*>(self)->realtime_.store(true);
-    }
-
-    template <typename Ready, typename Broken>
-    bool waitFor(Ready ready, Broken broken) {
-        const int64_t end = SteadyNs() + 5'000'000'000;
-        while (!ready()) {
-            if (broken() || SteadyNs() > end) return false;
-            pa_threaded_mainloop_unlock(loop_);
-            std::this_thread::sleep_for(2ms);
-            pa_threaded_mainloop_lock(loop_);
-        }
-        return true;
-    }
-
-    bool connect(std::string& why) {
-        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "velkaro-key-to-sound");
-        if (!context_) return fail(why, "no PulseAudio context");
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-            !waitFor([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
-                     [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); })) {
-            const char* server = std::getenv("PULSE_SERVER");
-            return fail(why, std::string("no PulseAudio server at ") + (server ? server : "(PULSE_SERVER unset)"));
-        }
-        return true;
-    }
-
-    bool startKeepAlive(std::string& why) {
-        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(kRate), 2};
-        keepAlive_ = pa_stream_new(context_, "keep sink in real time", &format, nullptr);
-        if (!keepAlive_) return fail(why, "no playback stream");
-        pa_buffer_attr attr;
-        attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = 240 * 8;  // 5 ms
-        attr.prebuf = 0;         // plays from the start, never waits to refill
-        attr.minreq = 48 * 8;
-        attr.fragsize = static_cast<uint32_t>(-1);
-        pa_stream_set_write_callback(keepAlive_, &SinkTap::onWrite, this);
-        if (pa_stream_connect_playback(keepAlive_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0 ||
-            !waitFor([&] { return pa_stream_get_state(keepAlive_) == PA_STREAM_READY; },
-                     [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(keepAlive_)); }))
-            return fail(why, "the silent playback stream does not start");
-        return true;
-    }
-
-    bool startMonitor(std::string& why) {
-        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(kRate), 2};
-        monitor_ = pa_stream_new(context_, "key to sound monitor", &format, nullptr);
-        if (!monitor_) return fail(why, "no record stream");
-        pa_buffer_attr attr;
-        attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
-        attr.fragsize = kReadFrames * 8;
-        pa_stream_set_read_callback(monitor_, &SinkTap::onRead, this);
-        if (pa_stream_connect_record(monitor_, kMonitor, &attr, PA_STREAM_ADJUST_LATENCY) < 0 ||
-            !waitFor([&] { return pa_stream_get_state(monitor_) == PA_STREAM_READY; },
-                     [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(monitor_)); }))
-            return fail(why, std::string("no source ") + kMonitor + " on the server");
-        return true;
-    }
-
-    static void onWrite(pa_stream* s, size_t nbytes, void* self) {
-        auto* tap = static_cast<SinkTap*>(self);
-        while (nbytes > 0) {
-            void* data = nullptr;
-            size_t n = nbytes;
-            if (pa_stream_begin_write(s, &data, &n) < 0 || !data || n == 0) {
-                tap->failed_.store(true);
-                return;
+    // On the tap's thread.
+    void add(const float* data, int frames, int64_t arrivalNs) {
+        Block block{nextFrame_, frames, arrivalNs, -1, 0.0f};
+        if (data)
+            for (int i = 0; i < 2 * frames; ++i) {
+                const float v = std::fabs(data[i]);
+                block.peak = std::max(block.peak, v);
+                if (v > kAudible && block.firstAudible < 0) block.firstAudible = i / 2;
             }
-            n = std::min(n, nbytes);
-            std::memset(data, 0, n);
-            if (pa_stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-                tap->failed_.store(true);
-                return;
-            }
-            nbytes -= n;
+        nextFrame_ += frames;
+        const size_t n = count_.load(std::memory_order_relaxed);
+        if (n < blocks_.size()) {
+            blocks_[n] = block;
+            count_.store(n + 1, std::memory_order_release);
+        } else {
+            tap_.setFailed();  // longer than any run
         }
     }
 
-    static void onRead(pa_stream* s, size_t, void* self) {
-        const int64_t now = SteadyNs();  // before anything else
-        auto* tap = static_cast<SinkTap*>(self);
-        const void* data = nullptr;
-        size_t bytes = 0;
-        while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
-            const int frames = static_cast<int>(bytes / (2 * sizeof(float)));
-            Block block{tap->nextFrame_, frames, now, -1, 0.0f};
-            if (data) {
-                const auto* f = static_cast<const float*>(data);
-                for (int i = 0; i < 2 * frames; ++i) {
-                    const float v = std::fabs(f[i]);
-                    block.peak = std::max(block.peak, v);
-                    if (v > kAudible && block.firstAudible < 0) block.firstAudible = i / 2;
-                }
-            }
-            tap->nextFrame_ += frames;
-            const size_t n = tap->count_.load(std::memory_order_relaxed);
-            if (n < tap->blocks_.size()) {
-                tap->blocks_[n] = block;
-                tap->count_.store(n + 1, std::memory_order_release);
-            } else {
-                tap->failed_.store(true);  // longer than any run
-            }
-            pa_stream_drop(s);
-        }
-    }
-
-    pa_threaded_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-    pa_stream* keepAlive_ = nullptr;
-    pa_stream* monitor_ = nullptr;
-    std::atomic<bool> failed_{false};
-    std::atomic<bool> realtime_{false};
-    int64_t nextFrame_ = 0;  // loop thread only
-    // Written by the loop's thread only, up to count_, and read below it by
+    int64_t nextFrame_ = 0;  // tap's thread only
+    // Written by the tap's thread only, up to count_, and read below it by
     // the others: the reader never waits for a lock a thread of ordinary
     // priority might hold. Room for 20 minutes of 2 ms blocks.
     std::vector<Block> blocks_ = std::vector<Block>(600'000);
     std::atomic<size_t> count_{0};
+    // Last: its thread stops before the blocks go.
+    velkaro::bench::SinkTap tap_{[this](const float* data, int frames, int64_t ns) { add(data, frames, ns); }};
 };
 
 // --- The program under test -----------------------------------------------------
@@ -499,7 +367,7 @@ std::string BufferSaid(const std::vector<std::string>& lines) {
     return said.substr(0, said.find(' ', said.find(' ') + 1));
 }
 
-bool TimePresses(Display* display, SinkTap& tap, const Program& program, int presses) {
+bool TimePresses(Display* display, SinkRecording& tap, const Program& program, int presses) {
     Figures arrival, sink;
     // The presses again, by the buffer the program had when they sounded.
     std::vector<std::pair<std::string, Figures>> bySize;
@@ -510,7 +378,7 @@ bool TimePresses(Display* display, SinkTap& tap, const Program& program, int pre
         std::this_thread::sleep_for(std::chrono::microseconds(2000 + 997 * (i + 1) % 5000));  // not in step with the sink
         const int64_t pressed = SteadyNs();
         Key(display, XK_z, true);
-        std::optional<SinkTap::Block> onset;
+        std::optional<SinkRecording::Block> onset;
         WaitUntil([&] { return (onset = tap.onsetAfter(pressed)).has_value(); }, 1000ms);
         const int64_t heldUntil = pressed + 100'000'000;
         while (SteadyNs() < heldUntil) std::this_thread::sleep_for(1ms);
@@ -531,10 +399,10 @@ bool TimePresses(Display* display, SinkTap& tap, const Program& program, int pre
         }
     }
     arrival.print("press to audible block read");
-    sink.print("press to onset at the sink");
     if (bySize.size() > 1)
         for (const auto& [size, figures] : bySize)
             figures.print(("  with the buffer " + (size.empty() ? std::string("it started with") : size)).c_str());
+    sink.print("press to onset at the sink");
     std::printf("  missed presses: %d (no sound within 1 s); started before the sink was quiet: %d\n", missed,
                 unsettled);
     return missed == 0 && !arrival.ms.empty();
@@ -594,7 +462,7 @@ int main(int argc, char** argv) {
         std::printf("key_to_sound: the X server has no XTest; skipped\n");
         return 0;
     }
-    SinkTap tap;
+    SinkRecording tap;
     std::string why;
     if (!tap.start(why)) {
         std::printf("key_to_sound: %s; skipped\n", why.c_str());

@@ -9,6 +9,9 @@
 #     among them bench_key_to_sound (key press to sound at the audio server);
 #   - bench_key_to_sound --melody 60 --load: the underruns of a minute of
 #     melody with both cores busy (stress-ng);
+#   - both bench_key_to_sound runs again with --server-realtime: the private
+#     desktop's PulseAudio then has the real-time priority a desktop's audio
+#     server takes through RealtimeKit;
 #   - bench/startup.sh (launch to window mapped, resident memory);
 #   - bench/idle_cpu.sh (CPU of the idle program, X server and audio server).
 # Exits non-zero if anything failed.
@@ -46,9 +49,12 @@ for prog in "${programs[@]}"; do
     scripts/with-desktop.sh "$prog" "${args[@]}" || failed+=("${prog#build/}")
 done
 if [ -x build/bench_key_to_sound ]; then
-    echo
-    echo "=== bench_key_to_sound --melody 60 --load"
-    scripts/with-desktop.sh build/bench_key_to_sound --melody 60 --load || failed+=("bench_key_to_sound --load")
+    for args in "--melody 60 --load" "--server-realtime" "--melody 60 --load --server-realtime"; do
+        echo
+        echo "=== bench_key_to_sound $args"
+        # shellcheck disable=SC2086 # the words of $args are the options
+        scripts/with-desktop.sh build/bench_key_to_sound $args || failed+=("bench_key_to_sound $args")
+    done
 fi
 for script in bench/startup.sh bench/idle_cpu.sh; do
     echo

@@ -45,8 +45,6 @@
 // Usage: bench_stop_latency [--rounds N] [--dump DIR]
 //   --dump DIR writes each round's levels (ms from the stop, dB) as CSV.
 // Without a usable PulseAudio server (PULSE_SERVER) it says so and exits 0.
-#include <pulse/pulseaudio.h>
-
 #include <QAction>
 #include <QEventLoop>
 #include <QTimer>
@@ -70,6 +68,7 @@
 #include "app/LoopDriver.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
+#include "bench/SinkTap.h"
 #include "core/Clock.h"
 #include "midi/MidiOutput.h"
 #include "midi/PlatformMidi.h"
@@ -82,57 +81,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr double kRate = 48000;
-constexpr const char* kMonitor = "velkaro_null.monitor";
+constexpr double kRate = velkaro::bench::kSinkRate;
 constexpr int kTune = 2;
 
-int64_t SteadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+using velkaro::bench::SteadyNs;
 
 // --- The server side ----------------------------------------------------------
 
-// A connection to the session's PulseAudio server with two streams: a silent
-// playback stream of low latency that keeps the sink rendering in real time
-// (an idle null sink renders seconds ahead and its monitor then delivers
-// late and in bursts), and a recording of the sink's monitor, kept as mono
-// with the arrival time of every block.
-class SinkTap {
+// The sink's output, kept as mono with the arrival time of every block.
+class SinkRecording {
 public:
     struct Block {
         int64_t endFrame;   // frames recorded once this block is in
         int64_t arrivalNs;  // steady clock
     };
 
-    SinkTap() = default;
-    SinkTap(const SinkTap&) = delete;
-    SinkTap& operator=(const SinkTap&) = delete;
-    ~SinkTap() {
-        if (!loop_) return;
-        pa_threaded_mainloop_stop(loop_);
-        for (pa_stream* s : {keepAlive_, monitor_})
-            if (s) {
-                pa_stream_disconnect(s);
-                pa_stream_unref(s);
-            }
-        if (context_) {
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
-        pa_threaded_mainloop_free(loop_);
-    }
-
-    // Connects to the server PULSE_SERVER names (or the default one) and
-    // starts both streams; on failure `why` says what is missing.
     bool start(std::string& why) {
-        loop_ = pa_threaded_mainloop_new();
-        if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return fail(why, "no PulseAudio main loop");
-        pa_threaded_mainloop_lock(loop_);
-        const bool ok = connect(why) && startKeepAlive(why) && startMonitor(why);
-        pa_threaded_mainloop_unlock(loop_);
-        return ok;
+        velkaro::bench::SinkTap::Options options;
+        options.clientName = "velkaro-stop-bench";
+        options.readFrames = 120;  // 2.5 ms
+        return tap_.start(options, why);
     }
 
     int64_t frames() {
@@ -157,126 +125,31 @@ public:
         }
         return best;
     }
-    bool failed() const { return failed_.load(); }
+    bool failed() const { return tap_.failed(); }
     int64_t holeFrames() {
         std::lock_guard<std::mutex> lock(mutex_);
         return holeFrames_;
     }
 
 private:
-    static bool fail(std::string& why, const std::string& what) {
-        why = what;
-        return false;
-    }
-
-    // Waits, loop lock held, until `ready` or `broken`, at most 5 s.
-    template <typename Ready, typename Broken>
-    bool waitFor(Ready ready, Broken broken) {
-        const int64_t end = SteadyNs() + 5'000'000'000;
-        while (!ready()) {
-            if (broken() || SteadyNs() > end) return false;
-            pa_threaded_mainloop_unlock(loop_);
-            std::this_thread::sleep_for(2ms);
-            pa_threaded_mainloop_lock(loop_);
+    // On the tap's thread.
+    void add(const float* data, int frames, int64_t arrivalNs) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (data) {
+            for (int i = 0; i < frames; ++i) mono_.push_back(0.5f * (data[2 * i] + data[2 * i + 1]));
+        } else {
+            mono_.insert(mono_.end(), static_cast<size_t>(frames), 0.0f);  // a hole in the recording
+            holeFrames_ += frames;
         }
-        return true;
+        blocks_.push_back({static_cast<int64_t>(mono_.size()), arrivalNs});
     }
 
-    bool connect(std::string& why) {
-        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "velkaro-stop-bench");
-        if (!context_) return fail(why, "no PulseAudio context");
-        // nullptr: PULSE_SERVER, else the client configuration's server.
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-            !waitFor([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
-                     [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); })) {
-            const char* server = std::getenv("PULSE_SERVER");
-            return fail(why, std::string("no PulseAudio server at ") + (server ? server : "(PULSE_SERVER unset)"));
-        }
-        return true;
-    }
-
-    bool startKeepAlive(std::string& why) {
-        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(kRate), 2};
-        keepAlive_ = pa_stream_new(context_, "keep sink in real time", &format, nullptr);
-        if (!keepAlive_) return fail(why, "no playback stream");
-        pa_buffer_attr attr;
-        attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = 240 * 8;  // 5 ms
-        attr.prebuf = 0;         // plays from the start, never waits to refill
-        attr.minreq = 48 * 8;
-        attr.fragsize = static_cast<uint32_t>(-1);
-        pa_stream_set_write_callback(keepAlive_, &SinkTap::onWrite, this);
-        if (pa_stream_connect_playback(keepAlive_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0 ||
-            !waitFor([&] { return pa_stream_get_state(keepAlive_) == PA_STREAM_READY; },
-                     [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(keepAlive_)); }))
-            return fail(why, "the silent playback stream does not start");
-        return true;
-    }
-
-    bool startMonitor(std::string& why) {
-        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(kRate), 2};
-        monitor_ = pa_stream_new(context_, "stop latency monitor", &format, nullptr);
-        if (!monitor_) return fail(why, "no record stream");
-        pa_buffer_attr attr;
-        attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
-        attr.fragsize = 120 * 8;  // 2.5 ms
-        pa_stream_set_read_callback(monitor_, &SinkTap::onRead, this);
-        if (pa_stream_connect_record(monitor_, kMonitor, &attr, PA_STREAM_ADJUST_LATENCY) < 0 ||
-            !waitFor([&] { return pa_stream_get_state(monitor_) == PA_STREAM_READY; },
-                     [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(monitor_)); }))
-            return fail(why, std::string("no source ") + kMonitor + " on the server");
-        return true;
-    }
-
-    static void onWrite(pa_stream* s, size_t nbytes, void* self) {
-        auto* tap = static_cast<SinkTap*>(self);
-        while (nbytes > 0) {
-            void* data = nullptr;
-            size_t n = nbytes;
-            if (pa_stream_begin_write(s, &data, &n) < 0 || !data || n == 0) {
-                tap->failed_.store(true);
-                return;
-            }
-            n = std::min(n, nbytes);
-            std::memset(data, 0, n);
-            if (pa_stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-                tap->failed_.store(true);
-                return;
-            }
-            nbytes -= n;
-        }
-    }
-
-    static void onRead(pa_stream* s, size_t, void* self) {
-        auto* tap = static_cast<SinkTap*>(self);
-        const int64_t now = SteadyNs();
-        const void* data = nullptr;
-        size_t bytes = 0;
-        while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
-            const size_t frames = bytes / (2 * sizeof(float));
-            std::lock_guard<std::mutex> lock(tap->mutex_);
-            if (data) {
-                const auto* f = static_cast<const float*>(data);
-                for (size_t i = 0; i < frames; ++i) tap->mono_.push_back(0.5f * (f[2 * i] + f[2 * i + 1]));
-            } else {
-                tap->mono_.insert(tap->mono_.end(), frames, 0.0f);  // a hole in the recording
-                tap->holeFrames_ += static_cast<int64_t>(frames);
-            }
-            tap->blocks_.push_back({static_cast<int64_t>(tap->mono_.size()), now});
-            pa_stream_drop(s);
-        }
-    }
-
-    pa_threaded_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-    pa_stream* keepAlive_ = nullptr;
-    pa_stream* monitor_ = nullptr;
-    std::atomic<bool> failed_{false};
     std::mutex mutex_;
     std::vector<float> mono_;
     std::vector<Block> blocks_;
     int64_t holeFrames_ = 0;
+    // Last: its thread stops before the recording goes.
+    velkaro::bench::SinkTap tap_{[this](const float* data, int frames, int64_t ns) { add(data, frames, ns); }};
 };
 
 // --- The MIDI side ------------------------------------------------------------
@@ -474,7 +347,7 @@ void RunEventsFor(std::chrono::milliseconds ms) {
 
 // Runs the event loop until the last quietMs of the sink's output stayed
 // under -80 dBFS; false after `timeout`.
-bool WaitForSilence(SinkTap& tap, int quietMs, std::chrono::milliseconds timeout) {
+bool WaitForSilence(SinkRecording& tap, int quietMs, std::chrono::milliseconds timeout) {
     const int64_t end = SteadyNs() + std::chrono::nanoseconds(timeout).count();
     const int64_t quiet = static_cast<int64_t>(quietMs * kRate / 1000);
     while (SteadyNs() < end) {
@@ -561,7 +434,7 @@ struct Round {
 };
 
 // Cuts the round's sound out of the recording.
-void Capture(Round& round, SinkTap& tap) {
+void Capture(Round& round, SinkRecording& tap) {
     round.stopMs = static_cast<double>(round.stopNs - round.tuneStartNs) / 1e6;
     const std::optional<double> zero = tap.frameZeroNs(round.stopNs - 1'500'000'000, round.stopNs + 1'500'000'000);
     if (!zero) {
@@ -776,7 +649,7 @@ int main(int argc, char** argv) {
 
     // The tap comes first: without a server the window would open no device
     // and stop at its warning box.
-    SinkTap tap;
+    SinkRecording tap;
     std::string why;
     if (!tap.start(why)) {
         std::printf("bench_stop_latency: skipped: %s\n", why.c_str());
@@ -864,7 +737,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("demo tune %d (F2) stopped with F4 at a moment 1.0-3.0 s in, %d rounds; sound from %s\n", kTune,
-                rounds, kMonitor);
+                rounds, velkaro::bench::kSinkMonitor);
     std::printf("%5s %9s %9s %9s %9s %9s %10s %8s %9s %13s %10s\n", "round", "stop_at", "note_off", "cmd_ret",
                 "release", "mismatch", "drop dB/s", "rise", "tail", "onsets/clicks", "notes_hit");
     std::vector<double> releaseMs, noteOffMs, attackMs;
