@@ -2,6 +2,8 @@
 // platform's MIDI system, without any audio.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -39,6 +41,13 @@ struct WordCase {
     const char* call;  // "" when the word is ignored
     size_t wireBytes;
 };
+
+// Names the case by its word, so the test's name is the same in every run.
+void PrintTo(const WordCase& c, std::ostream* os) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", static_cast<unsigned>(c.word));
+    *os << text;
+}
 
 class WordDecoding : public ::testing::TestWithParam<WordCase> {};
 
