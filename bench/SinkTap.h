@@ -6,9 +6,7 @@
 // delivers late and in bursts), and a recording of the sink's monitor,
 // handed block by block, stamped with the steady clock on arrival, to the
 // benchmark's own callback.
-#include <pthread.h>
 #include <pulse/pulseaudio.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <utility>
+
+#include "midi/audio/Realtime.h"
 
 namespace velkaro::bench {
 
@@ -90,10 +90,7 @@ private:
     }
 
     static void RaisePriority(pa_threaded_mainloop*, void* self) {
-        sched_param param{};
-        param.sched_priority = 20;
-        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
-            static_cast<SinkTap*>(self)->realtime_.store(true);
+        if (RaiseThisThreadToRealtime(20)) static_cast<SinkTap*>(self)->realtime_.store(true);
     }
 
     // Waits, loop lock held, until `ready` or `broken`, at most 5 s.

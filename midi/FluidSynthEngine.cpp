@@ -2,8 +2,6 @@
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
-#include <pthread.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <bitset>
@@ -12,6 +10,7 @@
 #include "midi/ChannelMessage.h"
 #include "midi/audio/FluidSettings.h"
 #include "midi/audio/IdleRule.h"
+#include "midi/audio/Realtime.h"
 #include "midi/audio/Retirer.h"
 
 namespace velkaro {
@@ -29,11 +28,7 @@ constexpr uint32_t kAllSoundOff = 0x78B0;  // controller 120 on channel 0
 // ordinary programs, the worker would stall the audio thread too. So once
 // the sound font is in, it runs at real-time priority, below the audio
 // thread's; without the right to, as it was.
-void RaiseWorkerPriority() {
-    sched_param param{};
-    param.sched_priority = 5;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-}
+constexpr int kWorkerPriority = 5;
 
 }  // namespace
 
@@ -193,7 +188,7 @@ void FluidSynthEngine::run() {
             if (backlog) {
                 applyBacklog(batch, control);
                 control.select(0);  // the channel everything plays on: load its samples now
-                RaiseWorkerPriority();
+                RaiseThisThreadToRealtime(kWorkerPriority);
             } else {
                 for (uint32_t word : batch) ApplyShortMessage(word, control);
             }

@@ -1,8 +1,6 @@
 #include "midi/SynthAudio.h"
 
-#include <pthread.h>
 #include <pulse/pulseaudio.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +10,7 @@
 
 #include "midi/audio/BufferSteps.h"
 #include "midi/audio/IdleRule.h"
+#include "midi/audio/Realtime.h"
 #include "midi/audio/Retirer.h"
 
 namespace velkaro {
@@ -287,7 +286,7 @@ private:
             // The server's answer comes on the loop's own thread: the first
             // one raises it before it ever renders.
             if (!out->priorityRaised_) {
-                RaisePriority();
+                RaiseThisThreadToRealtime(kRealtimePriority);  // without the right to, it stays as it was
                 out->priorityRaised_ = true;
             }
             if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(s))
@@ -315,13 +314,6 @@ private:
         out->settlingFrames_ = out->steps_.frames();
         if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(s))
             out->bufferFrames_.store(static_cast<int>(granted->tlength / kFrameBytes));
-    }
-    // On the loop's thread. Without the right to real-time scheduling the
-    // thread stays as it was.
-    static void RaisePriority() {
-        sched_param param{};
-        param.sched_priority = kRealtimePriority;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
     }
     static void onTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
         auto* out = static_cast<PulseOutput*>(self);

@@ -82,6 +82,17 @@ private:
 
 using test::WaitFor;
 
+// Stalls the render far longer than any of the buffers lasts, until `done`
+// holds. A stall that lands while a grown buffer is still filling is not
+// counted again, so it may take more than one.
+bool StallUntil(StallingSource& source, test::MonitorRecorder& monitor, const std::function<bool()>& done) {
+    for (int i = 0; i < 5 && !done(); ++i) {
+        source.stallMs.store(100);
+        monitor.peakOver(0.5);
+    }
+    return done();
+}
+
 TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
     test::PulseServer server;
     if (!server.start()) GTEST_SKIP() << "pulseaudio could not be started";
@@ -90,7 +101,8 @@ TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
     StallingSource source;
     AudioParams params;
     params.periodFrames = 64;
-    params.bufferSteps = {320, 640};
+    params.bufferSteps = {320, 640, 1280, 2560};
+    const int largest = 3;
     params.idleFrames = 4800;
     Retirer retirer;
     auto output = OpenPulseOutput(source, params, retirer);
@@ -103,33 +115,27 @@ TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
     testing::internal::CaptureStderr();
     output->wake();
     EXPECT_GT(monitor.peakOver(0.3), 0.05);
-    const int smallFrames = output->stats().bufferFrames;
-    if (output->stats().bufferSteps != 0) {
-        // A slow build (the sanitizers, a loaded machine) may run short
-        // before the stall: there is then no small buffer left to see grow.
+    // A slow build (the sanitizers, a loaded machine) may already have run
+    // short as the stream started: the stall then grows the buffer from there.
+    const int start = output->stats().bufferSteps;
+    if (start == largest) {
         testing::internal::GetCapturedStderr();
         output->mute();
-        GTEST_SKIP() << "the stream ran short before the stall";
+        GTEST_SKIP() << "the stream ran short " << start << " times before the stall";
     }
+    const int smallFrames = output->stats().bufferFrames;
 
-    // Stalled far longer than the buffer lasts: it runs empty and grows.
-    source.stallMs.store(100);
-    monitor.peakOver(0.5);
-    AudioOutputStats stats = output->stats();
-    EXPECT_GE(stats.underflows, 1u);
-    EXPECT_EQ(stats.bufferSteps, 1);
+    // Run empty: one step larger.
+    ASSERT_TRUE(StallUntil(source, monitor, [&] { return output->stats().bufferSteps != start; }));
+    EXPECT_EQ(output->stats().bufferSteps, start + 1);
+    EXPECT_GE(output->stats().underflows, 1u);
     EXPECT_TRUE(WaitFor([&] { return output->stats().bufferFrames > smallFrames; }));
+    ASSERT_TRUE(StallUntil(source, monitor, [&] { return output->stats().bufferSteps == largest; }));
 
     // Again at the largest size: counted, but there is nothing to grow to.
-    // A stall that comes while the grown buffer is still filling is not
-    // counted again: stall until one lands after it.
     const uint64_t before = output->stats().underflows;
-    for (int i = 0; i < 5 && output->stats().underflows == before; ++i) {
-        source.stallMs.store(100);
-        monitor.peakOver(0.5);
-    }
-    EXPECT_GT(output->stats().underflows, before);
-    EXPECT_EQ(output->stats().bufferSteps, 1);
+    EXPECT_TRUE(StallUntil(source, monitor, [&] { return output->stats().underflows > before; }));
+    EXPECT_EQ(output->stats().bufferSteps, largest);
     const int grownFrames = output->stats().bufferFrames;
 
     // Stopped when idle and made again at the next wake: as large as before.
@@ -144,13 +150,17 @@ TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
     output->wake();
     EXPECT_GT(monitor.peakOver(0.3), 0.05);
     EXPECT_EQ(output->stats().resumes, 2u);
-    EXPECT_EQ(output->stats().bufferSteps, 1);
+    EXPECT_EQ(output->stats().bufferSteps, largest);
     EXPECT_EQ(output->stats().bufferFrames, grownFrames);
 
+    // Each growth said once.
     const std::string said = testing::internal::GetCapturedStderr();
-    const std::string growth = "velkaro: the audio ran short (underrun); its buffer grows to 13.3 ms";
-    EXPECT_NE(said.find(growth), std::string::npos) << said;
-    EXPECT_EQ(said.find(growth), said.rfind(growth)) << "said more than once: " << said;
+    for (const char* ms : {"13.3", "26.7", "53.3"}) {
+        const std::string growth =
+            std::string("velkaro: the audio ran short (underrun); its buffer grows to ") + ms + " ms";
+        EXPECT_NE(said.find(growth), std::string::npos) << said;
+        EXPECT_EQ(said.find(growth), said.rfind(growth)) << "said more than once: " << said;
+    }
 
     output->mute();
     retirer.retire(std::move(output));
