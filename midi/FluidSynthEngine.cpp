@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <bitset>
+#include <cstdio>
 #include <cstring>
 
 #include "midi/ChannelMessage.h"
+#include "midi/audio/BufferSteps.h"
 #include "midi/audio/FluidSettings.h"
 #include "midi/audio/IdleRule.h"
 #include "midi/audio/Realtime.h"
@@ -20,7 +22,10 @@ namespace {
 constexpr const char* kFluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 constexpr const char* kDefaultGM = "/usr/share/sounds/sf2/default-GM.sf2";
 
+// A server that is gone refuses a connection at once, so a note tries
+// again; one that takes long to answer is asked at most once a second.
 constexpr int64_t kReopenIntervalNs = 1'000'000'000;
+constexpr int64_t kSlowReopenNs = 20'000'000;
 constexpr uint32_t kAllSoundOff = 0x78B0;  // controller 120 on channel 0
 
 // The worker takes the synth's lock for every message, and the audio
@@ -31,6 +36,12 @@ constexpr uint32_t kAllSoundOff = 0x78B0;  // controller 120 on channel 0
 constexpr int kWorkerPriority = 5;
 
 }  // namespace
+
+std::vector<std::string> AudioDriversFor(const char* chosen) {
+    const std::string name = chosen ? chosen : "";
+    if (name.empty()) return {"pipewire", "pulseaudio", "alsa", "jack", "sdl2"};
+    return {name};
+}
 
 std::string DefaultSoundFont() {
     if (access(kFluidR3, R_OK) == 0) return kFluidR3;
@@ -103,7 +114,9 @@ FluidSynthEngine::FluidSynthEngine(SynthOptions options)
     params_.idleFrames = static_cast<int64_t>(options_.sampleRate * options_.idleTimeout.count() / 1000.0);
     streamParams_ = params_;
     streamParams_.periodFrames = options_.streamPeriodFrames;
-    streamParams_.bufferSteps = options_.streamBufferFrames;
+    streamSteps_ = std::make_unique<BufferSteps>(options_.streamBufferFrames,
+                                                 options_.periodFrames * options_.periods);
+    pipewireSteps_ = std::make_unique<BufferSteps>(options_.pipewireQuanta, options_.streamPeriodFrames);
 
     QuietFluidSynth();
     settings_ = std::make_unique<FluidSettings>();
@@ -136,6 +149,11 @@ FluidSynthEngine::~FluidSynthEngine() {
     signalWorker();
     worker_.join();
     if (fluid_synth_t* synth = synth_.load()) delete_fluid_synth(synth);
+    // Whoever started the program from a terminal, or a benchmark, learns
+    // how often the sound broke up over the run; nothing when it never did.
+    if (closedUnderruns_ > 0)
+        std::fprintf(stderr, "velkaro: audio underruns: %llu (buffer %d frames at the end)\n",
+                     static_cast<unsigned long long>(closedUnderruns_), lastBufferFrames_);
 }
 
 void FluidSynthEngine::signalWorker() {
@@ -253,11 +271,25 @@ void FluidSynthEngine::outputIdle() {
 }
 
 std::unique_ptr<AudioOutput> FluidSynthEngine::openOutput() {
+    std::string pipewireRefused;
     for (const std::string& driver : options_.drivers) {
         std::unique_ptr<AudioOutput> out;
-        if (driver == "pulseaudio")
-            out = OpenPulseOutput(*this, streamParams_, *retirer_);
-        else if (settings_->get())
+        if (driver == "pipewire") {
+            out = OpenPipeWireOutput(*this, streamParams_, *pipewireSteps_, *retirer_, &pipewireRefused);
+        } else if (driver == "pulseaudio") {
+            out = OpenPulseOutput(*this, streamParams_, *streamSteps_, *retirer_);
+            // PipeWire answers through its PulseAudio service but not on its
+            // own socket (a sandbox, PIPEWIRE_REMOTE elsewhere): it plays,
+            // later than it could. Said once, since the user can mend it.
+            if (out && !pipewireRefused.empty() && !fallbackSaid_ &&
+                out->server().find("PipeWire") != std::string::npos) {
+                fallbackSaid_ = true;
+                std::fprintf(stderr,
+                             "velkaro: %s answers only through its PulseAudio service (%s); the synthesizer "
+                             "plays through that, with more delay\n",
+                             out->server().c_str(), pipewireRefused.c_str());
+            }
+        } else if (settings_->get())
             out = OpenFluidDriverOutput(*settings_, driver.rfind("fluid:", 0) == 0 ? driver.substr(6) : driver,
                                         *this, params_, *retirer_);
         if (out) return out;
@@ -291,6 +323,9 @@ void FluidSynthEngine::releaseAudio() {
 
 void FluidSynthEngine::closeOutput() {
     if (!output_) return;
+    const AudioOutputStats stats = output_->stats();
+    closedUnderruns_ += stats.underflows;
+    if (stats.bufferFrames > 0) lastBufferFrames_ = stats.bufferFrames;
     output_->mute();
     retirer_->retire(std::move(output_));
 }
@@ -299,12 +334,14 @@ void FluidSynthEngine::wakeAudio() {
     std::lock_guard<std::mutex> lock(outputMutex_);
     if (audioUsers_ == 0) return;
     if (!output_ || output_->failed()) {
-        // The server went away: try again, but not at every note.
+        // The server went away: try again at this note, unless the last try
+        // took long and was less than a second ago.
         const int64_t now = SteadyNowNs();
-        if (now - lastReopenNs_ < kReopenIntervalNs) return;
+        if (reopenWasSlow_ && now - lastReopenNs_ < kReopenIntervalNs) return;
         lastReopenNs_ = now;
         closeOutput();
         output_ = openOutput();
+        reopenWasSlow_ = !output_ && SteadyNowNs() - now > kSlowReopenNs;
         if (!output_) return;
     }
     output_->wake();

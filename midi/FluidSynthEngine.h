@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,16 @@
 struct _fluid_synth_t;
 
 namespace velkaro {
+
+class BufferSteps;
+
+// The audio outputs tried in order, by the value of VELKARO_AUDIO (nullptr
+// or "": unset). Unset: our native PipeWire stream, then our PulseAudio
+// stream (PulseAudio itself, or a PipeWire whose own socket is out of reach),
+// then FluidSynth's ALSA, JACK and SDL drivers. "pipewire" and "pulseaudio"
+// force that stream alone (for tests and benchmarks); any other value is the
+// one output it names ("alsa", "fluid:pulseaudio", ...).
+std::vector<std::string> AudioDriversFor(const char* chosen);
 
 struct SynthOptions {
     // The General MIDI sound font; empty: DefaultSoundFont().
@@ -32,14 +43,19 @@ struct SynthOptions {
     // makes every note late.
     int streamPeriodFrames = 64;
     std::vector<int> streamBufferFrames{320, 448, 576, 768};
+    // Our own PipeWire stream: the quantum it asks the graph for, a
+    // FluidSynth block at first, the next after each underrun. A note sounds
+    // after about one quantum, so the largest stays well under the
+    // PulseAudio stream's largest buffer.
+    std::vector<int> pipewireQuanta{64, 128, 256};
     // Reverb and chorus.
     bool effects = true;
     // Silence after which the audio stream stops rendering.
     std::chrono::milliseconds idleTimeout{3000};
-    // Audio outputs tried in order. "pulseaudio" is our own PulseAudio
-    // stream; any other name is a FluidSynth driver ("fluid:pulseaudio" is
-    // FluidSynth's own PulseAudio driver).
-    std::vector<std::string> drivers{"pulseaudio", "alsa", "jack", "sdl2"};
+    // Audio outputs tried in order. "pipewire" and "pulseaudio" are our own
+    // streams; any other name is a FluidSynth driver ("fluid:pulseaudio" is
+    // FluidSynth's own PulseAudio driver). By default as VELKARO_AUDIO says.
+    std::vector<std::string> drivers = AudioDriversFor(std::getenv("VELKARO_AUDIO"));
     // Runs on the loading thread just before the sound font is read.
     std::function<void()> beforeFontLoad;
 };
@@ -61,7 +77,10 @@ void QuietFluidSynth();
 //
 // The audio stream is opened by acquireAudio(); it stops rendering after
 // idleTimeout of silence with no voice on and is woken by the worker at the
-// next note-on. The stream's audio thread only renders and raises a flag;
+// next note-on. A stream whose server went away is opened again at the next
+// note-on, keeping the buffer size it had grown to. The underruns of the
+// whole run are said once on standard error, when the engine goes, and
+// only if there were any. The stream's audio thread only renders and raises a flag;
 // everything that locks (the queue, the synth's own API, the output) is
 // done by the worker.
 class FluidSynthEngine final : private AudioSource {
@@ -112,8 +131,10 @@ private:
     void outputIdle() override;
 
     SynthOptions options_;
-    AudioParams params_;        // FluidSynth's drivers
-    AudioParams streamParams_;  // our own PulseAudio stream
+    AudioParams params_;          // FluidSynth's drivers
+    AudioParams streamParams_;    // our own PulseAudio stream
+    std::unique_ptr<BufferSteps> streamSteps_;    // ... its buffer, for the run
+    std::unique_ptr<BufferSteps> pipewireSteps_;  // our own PipeWire stream's quantum, for the run
     std::unique_ptr<FluidSettings> settings_;
     std::atomic<_fluid_synth_t*> synth_{nullptr};
     std::atomic<bool> ready_{false};
@@ -137,6 +158,11 @@ private:
     std::unique_ptr<AudioOutput> output_;
     int audioUsers_ = 0;
     int64_t lastReopenNs_ = 0;
+    bool reopenWasSlow_ = false;
+    bool fallbackSaid_ = false;
+    // Of the outputs closed so far, for the line at the end.
+    uint64_t closedUnderruns_ = 0;
+    int lastBufferFrames_ = 0;
     // Closes outputs and their streams, so that closing never waits for the
     // server. Emptied in the destructor before the synth the outputs render
     // from is deleted.

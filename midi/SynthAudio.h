@@ -8,23 +8,22 @@
 
 namespace velkaro {
 
+class BufferSteps;
 class FluidSettings;
 class Retirer;
 
 // The synthesizer's audio outputs, one file each under midi/audio/: our own
-// PulseAudio stream (PulseOutput.cpp) and FluidSynth's drivers
-// (FluidDriverOutput.cpp). Both stop by the same IdleRule and close their
-// streams through the owner's Retirer.
+// native PipeWire stream (PipeWireOutput.cpp), our own PulseAudio stream
+// (PulseOutput.cpp) and FluidSynth's drivers (FluidDriverOutput.cpp). All
+// stop by the same IdleRule and close their streams through the owner's
+// Retirer; our own streams size their buffers by the owner's BufferSteps,
+// which outlive them.
 
 // The format and pacing of the synthesizer's audio stream.
 struct AudioParams {
     double sampleRate = 48000;
     int periodFrames = 256;  // frames the device asks for at a time
     int periods = 3;         // periods in the device buffer
-    // Our own PulseAudio stream's whole buffer, from our write to the sink's
-    // output, in frames: the first size at first, the next one after each
-    // underrun (BufferSteps). Empty: periodFrames * periods throughout.
-    std::vector<int> bufferSteps;
     int64_t idleFrames = 3 * 48000;  // silence after which the stream stops
 };
 
@@ -50,8 +49,8 @@ struct AudioOutputStats {
     int64_t lastRenderedNs = 0;  // its first block was rendered and handed to the device
     int64_t lastAudibleNs = 0;   // the device reported that playback started
     bool paused = true;
-    int bufferFrames = 0;        // the device buffer the server granted
-    int bufferSteps = 0;         // times it grew after an underrun
+    int bufferFrames = 0;        // the buffer the server granted (PipeWire: the graph's quantum)
+    int bufferSteps = 0;         // the step of the owner's BufferSteps it asks for
 };
 
 // An audio output fed by an AudioSource. It reports idleFrames of silence,
@@ -69,6 +68,9 @@ public:
     // The connection to the audio server is lost; the stream is dead.
     virtual bool failed() const = 0;
     virtual std::string name() const = 0;
+    // The audio server's own name ("PulseAudio (on PipeWire 0.3.65)",
+    // "PipeWire 0.3.65"); "" when not known.
+    virtual std::string server() const { return {}; }
     virtual AudioOutputStats stats() const = 0;
 };
 
@@ -76,10 +78,19 @@ public:
 // hand it refers to them, so they are destroyed through the same retirer,
 // after it.
 
-// PulseAudio playback of our own (PipeWire serves it too): the connection
-// stays open, the stream exists only while something sounds. Nothing when no
-// server answers or it refuses a stream.
-std::unique_ptr<AudioOutput> OpenPulseOutput(AudioSource& source, const AudioParams& params,
+// Native PipeWire playback of our own: the connection and the stream stay,
+// the stream is active only while something sounds. `steps` are quanta
+// (node.latency), the smallest asked for first. Nothing when no PipeWire
+// server answers on its own socket or it refuses a stream; `why` then says
+// which.
+std::unique_ptr<AudioOutput> OpenPipeWireOutput(AudioSource& source, const AudioParams& params, BufferSteps& steps,
+                                                Retirer& retirer, std::string* why = nullptr);
+
+// PulseAudio playback of our own (pipewire-pulse serves it too): the
+// connection stays open, the stream exists only while something sounds.
+// `steps` are the stream's whole buffer, from our write to the sink's
+// output, in frames. Nothing when no server answers or it refuses a stream.
+std::unique_ptr<AudioOutput> OpenPulseOutput(AudioSource& source, const AudioParams& params, BufferSteps& steps,
                                              Retirer& retirer);
 
 // One of FluidSynth's audio drivers ("alsa", "jack", "sdl2", ...), made from

@@ -19,6 +19,7 @@ if(WIN32)
   target_link_libraries(velkaro_midi PRIVATE winmm)
 else()
   pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
+  pkg_check_modules(LIBPIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
   pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
   pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
   target_sources(velkaro_midi PRIVATE
@@ -30,9 +31,10 @@ else()
     midi/RtMidiInputs.cpp
     midi/RtMidiOutputs.cpp
     midi/audio/FluidDriverOutput.cpp
+    midi/audio/PipeWireOutput.cpp
     midi/audio/PulseOutput.cpp
     midi/audio/Retirer.cpp
   )
   target_link_libraries(velkaro_midi PRIVATE
-    PkgConfig::FLUIDSYNTH PkgConfig::RTMIDI PkgConfig::LIBPULSE PkgConfig::JACK PkgConfig::ALSA)
+    PkgConfig::FLUIDSYNTH PkgConfig::RTMIDI PkgConfig::LIBPULSE PkgConfig::LIBPIPEWIRE PkgConfig::JACK PkgConfig::ALSA)
 endif()

@@ -15,6 +15,7 @@ BUILD_PACKAGES=(
     qt6-translations-l10n      # Qt's own Russian texts (standard buttons, dialogs)
     libfluidsynth-dev fluid-soundfont-gm
     libpulse-dev libasound2-dev  # the built-in synthesizer's own audio stream
+    libpipewire-0.3-dev        # ... and its native PipeWire stream
     librtmidi-dev libjack-jackd2-dev
     libx11-dev libxi-dev libxtst-dev
     fonts-dejavu-core
@@ -25,6 +26,7 @@ TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool
     pulseaudio pulseaudio-utils
+    pipewire pipewire-pulse wireplumber pipewire-bin  # a private PipeWire desktop beside it
     jackd2                     # a private JACK server for the external-port tests
     trayer                     # a notification area for the tray tests
     desktop-file-utils         # checks the installed .desktop entry

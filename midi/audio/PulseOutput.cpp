@@ -35,19 +35,14 @@ constexpr int kRealtimePriority = 10;
 // is kept a few milliseconds small and refilled a FluidSynth block at a
 // time, rendered in the write callback on the loop's thread, which runs at
 // real-time priority where the system allows it. When it still runs empty
-// the buffer grows for good (BufferSteps).
+// the buffer grows for good (BufferSteps, the owner's, so a stream made
+// after the server came back keeps the size).
 class PulseOutput final : public AudioOutput {
 public:
-    PulseOutput(AudioSource& source, const AudioParams& params, Retirer& retirer)
-        : source_(source), params_(params), retirer_(retirer), idle_(params.idleFrames),
-          steps_(params.bufferSteps, params.periodFrames * params.periods) {}
+    PulseOutput(AudioSource& source, const AudioParams& params, BufferSteps& steps, Retirer& retirer)
+        : source_(source), params_(params), retirer_(retirer), idle_(params.idleFrames), steps_(steps) {}
 
     ~PulseOutput() override {
-        // Whoever started the program from a terminal, or a benchmark,
-        // learns how often the sound broke up; nothing when it never did.
-        if (const uint64_t underflows = underflows_.load())
-            std::fprintf(stderr, "velkaro: audio underruns: %llu (buffer %d frames at the end)\n",
-                         static_cast<unsigned long long>(underflows), steps_.frames());
         if (!loop_) return;
         pa_threaded_mainloop_lock(loop_);
         cancelTimer();
@@ -67,7 +62,7 @@ public:
         loop_ = pa_threaded_mainloop_new();
         if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return false;
         pa_threaded_mainloop_lock(loop_);
-        const bool ok = connect() && probeStream();
+        const bool ok = connect() && askServerName() && probeStream();
         cancelTimer();
         pa_threaded_mainloop_unlock(loop_);
         return ok;
@@ -103,6 +98,7 @@ public:
 
     bool failed() const override { return failed_.load(); }
     std::string name() const override { return "pulseaudio"; }
+    std::string server() const override { return serverName_; }
 
     AudioOutputStats stats() const override {
         AudioOutputStats s;
@@ -113,7 +109,7 @@ public:
         s.lastAudibleNs = audibleNs_.load();
         s.paused = paused_.load();
         s.bufferFrames = bufferFrames_.load();
-        s.bufferSteps = bufferSteps_.load();
+        s.bufferSteps = steps_.step();
         return s;
     }
 
@@ -136,6 +132,30 @@ private:
             pa_threaded_mainloop_wait(loop_);
         }
         return true;
+    }
+
+    // The server's name, which tells PulseAudio from pipewire-pulse.
+    bool askServerName() {
+        bool answered = false;
+        struct Ask {
+            PulseOutput* out;
+            bool* answered;
+        } ask{this, &answered};
+        pa_operation* op = pa_context_get_server_info(
+            context_,
+            [](pa_context*, const pa_server_info* info, void* data) {
+                auto* a = static_cast<Ask*>(data);
+                if (info && info->server_name) a->out->serverName_ = info->server_name;
+                *a->answered = true;
+                pa_threaded_mainloop_signal(a->out->loop_, 0);
+            },
+            &ask);
+        if (!op) return false;
+        while (!answered && !timedOut_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
+            pa_threaded_mainloop_wait(loop_);
+        if (!answered) pa_operation_cancel(op);
+        pa_operation_unref(op);
+        return answered;
     }
 
     // A corked stream that is made and dropped again: the device can play.
@@ -189,17 +209,13 @@ private:
         return attr;
     }
 
-    // The stream ran empty: one step larger, for this stream and every later
-    // one, unless it was still refilling to the larger buffer. Loop lock held.
+    // The stream ran empty: one step larger than it had and than the server
+    // granted, for this stream and every later one, unless it was still
+    // refilling to the larger buffer. Loop lock held.
     void underflow(pa_stream* s) {
         underflows_.fetch_add(1);
-        if (s != stream_ || !steps_.underrun(streamStep_)) return;
-        bufferSteps_.store(steps_.step());
-        // Printed from the audio thread, but at most once for each step, and
-        // only once the sound has broken up anyway.
-        std::fprintf(stderr,
-                     "velkaro: the audio ran short (underrun); its buffer grows to %.1f ms for the rest of the run\n",
-                     1000.0 * steps_.frames() / params_.sampleRate);
+        if (s != stream_ || !steps_.underrun(streamStep_, bufferFrames_.load())) return;
+        announce_ = true;
         const pa_buffer_attr attr = bufferAttr();
         if (pa_operation* op = pa_stream_set_buffer_attr(s, &attr, &PulseOutput::onBufferSet, this))
             pa_operation_unref(op);
@@ -314,6 +330,16 @@ private:
         out->settlingFrames_ = out->steps_.frames();
         if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(s))
             out->bufferFrames_.store(static_cast<int>(granted->tlength / kFrameBytes));
+        if (out->announce_) {
+            out->announce_ = false;
+            // Printed from the audio thread, but at most once for each
+            // step, and only once the sound has broken up anyway.
+            std::fprintf(stderr,
+                         "velkaro: the audio ran short (underrun); its buffer grows to %.1f ms for the rest of the "
+                         "run (the server grants %.1f ms of it to the stream)\n",
+                         1000.0 * out->steps_.frames() / out->params_.sampleRate,
+                         1000.0 * out->bufferFrames_.load() / out->params_.sampleRate);
+        }
     }
     static void onTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
         auto* out = static_cast<PulseOutput*>(self);
@@ -336,14 +362,15 @@ private:
     pa_stream* stream_ = nullptr;
     bool muted_ = false;
     IdleRule idle_;
-    BufferSteps steps_;
+    BufferSteps& steps_;
     int streamStep_ = 0;      // the step of stream_'s underruns
     int settlingFrames_ = 0;  // to write before it is the current one
+    bool announce_ = false;   // a growth to say once the server took it
+    std::string serverName_;
 
     std::atomic<bool> failed_{true};
     std::atomic<bool> paused_{true};
     std::atomic<int> bufferFrames_{0};
-    std::atomic<int> bufferSteps_{0};
     std::atomic<int64_t> wakeNs_{0};
     std::atomic<int64_t> renderedNs_{0};
     std::atomic<int64_t> audibleNs_{0};
@@ -353,9 +380,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenPulseOutput(AudioSource& source, const AudioParams& params,
+std::unique_ptr<AudioOutput> OpenPulseOutput(AudioSource& source, const AudioParams& params, BufferSteps& steps,
                                              Retirer& retirer) {
-    auto out = std::make_unique<PulseOutput>(source, params, retirer);
+    auto out = std::make_unique<PulseOutput>(source, params, steps, retirer);
     if (!out->open()) return nullptr;
     return out;
 }

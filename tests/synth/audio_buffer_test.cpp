@@ -24,13 +24,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// An underrun of a stream whose buffer was of step `at`.
+// Underruns of a stream whose buffer was of step `at`, with `granted`
+// frames from the server (none: not known).
 struct BufferCase {
     const char* what;
     std::vector<int> sizes;
     std::vector<int> underrunsAt;
     std::vector<bool> grew;  // what each underrun answers
     int framesAfter;
+    std::vector<int> granted = {};
 };
 
 TEST(AudioBufferSteps, GrowOneStepPerUnderrunAndNeverShrink) {
@@ -47,11 +49,20 @@ TEST(AudioBufferSteps, GrowOneStepPerUnderrunAndNeverShrink) {
         {"sizes are taken smallest first, once each", {640, 320, 320, 0, 448}, {0, 1}, {true, true}, 640},
         {"a single size never grows", {768}, {0, 0}, {false, false}, 768},
         {"no size at all is the fallback", {}, {0}, {false}, 1024},
+        // pipewire-pulse grants 768 frames to a stream asking for 320.
+        {"a grant above every size leaves nothing to grow to", {320, 448, 576, 768}, {0, 0}, {false, false}, 320,
+         {768, 768}},
+        {"sizes below the grant are skipped", {320, 448, 576, 768}, {0}, {true}, 768, {600}},
+        {"a grant below the size asked for grows as usual", {320, 448, 576, 768}, {0, 1}, {true, true}, 576,
+         {224, 352}},
     };
     for (const BufferCase& c : cases) {
         SCOPED_TRACE(c.what);
         BufferSteps steps(c.sizes);
-        for (size_t i = 0; i < c.underrunsAt.size(); ++i) EXPECT_EQ(steps.underrun(c.underrunsAt[i]), c.grew[i]) << i;
+        for (size_t i = 0; i < c.underrunsAt.size(); ++i) {
+            const int granted = i < c.granted.size() ? c.granted[i] : 0;
+            EXPECT_EQ(steps.underrun(c.underrunsAt[i], granted), c.grew[i]) << i;
+        }
         EXPECT_EQ(steps.frames(), c.framesAfter);
     }
 }
@@ -101,11 +112,11 @@ TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
     StallingSource source;
     AudioParams params;
     params.periodFrames = 64;
-    params.bufferSteps = {320, 640, 1280, 2560};
+    BufferSteps steps({320, 640, 1280, 2560});
     const int largest = 3;
     params.idleFrames = 4800;
     Retirer retirer;
-    auto output = OpenPulseOutput(source, params, retirer);
+    auto output = OpenPulseOutput(source, params, steps, retirer);
     ASSERT_NE(output, nullptr);
 
     // The recording keeps the null sink playing in real time, so the stream
@@ -162,8 +173,18 @@ TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
         EXPECT_EQ(said.find(growth), said.rfind(growth)) << "said more than once: " << said;
     }
 
+    // A stream of a new connection (the server came back) starts at the
+    // size the run has grown to.
     output->mute();
     retirer.retire(std::move(output));
+    auto again = OpenPulseOutput(source, params, steps, retirer);
+    ASSERT_NE(again, nullptr);
+    again->wake();
+    EXPECT_GT(monitor.peakOver(0.3), 0.05);
+    EXPECT_EQ(again->stats().bufferSteps, largest);
+    EXPECT_EQ(again->stats().bufferFrames, grownFrames);
+    again->mute();
+    retirer.retire(std::move(again));
 }
 
 }  // namespace
