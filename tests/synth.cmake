@@ -9,9 +9,12 @@ target_link_libraries(midi_devices_tests PRIVATE velkaro_midi GTest::gtest_main)
 target_compile_options(midi_devices_tests PRIVATE -Wall -Wextra)
 gtest_discover_tests(midi_devices_tests)
 
-# Runs its own PulseAudio daemons (null sink), so it needs no audio server.
+# Runs its own PulseAudio daemons and PipeWire sessions (null sinks), so it
+# needs no audio server.
 add_executable(synth_audio_tests tests/synth/synth_audio_test.cpp)
 target_link_libraries(synth_audio_tests PRIVATE velkaro_midi PkgConfig::LIBPULSE GTest::gtest_main)
+# Starts private PipeWire sessions through scripts/pipewire-session.sh.
+target_compile_definitions(synth_audio_tests PRIVATE VELKARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 target_compile_options(synth_audio_tests PRIVATE -Wall -Wextra)
 # They time the audio stream against the clock: one at a time.
 gtest_discover_tests(synth_audio_tests PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)

@@ -1,7 +1,9 @@
 #include "midi/SynthAudio.h"
 
+#include <pipewire/impl.h>
 #include <pipewire/pipewire.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <spa/node/io.h>
 #include <spa/param/audio/format-utils.h>
 #include <spa/pod/builder.h>
@@ -26,13 +28,32 @@ namespace {
 constexpr int kChannels = 2;
 constexpr int kFrameBytes = kChannels * static_cast<int>(sizeof(float));
 constexpr int kAnswerTimeoutMs = 2000;
-// The PulseAudio stream's loop thread's priority, for a data thread that
-// PipeWire's own module could not raise.
+constexpr int64_t kAnnounceWithinNs = 1'000'000'000;
+// The PulseAudio stream's loop thread's priority.
 constexpr int kRealtimePriority = 10;
 
 void InitPipeWire() {
     static std::once_flag once;
-    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+    std::call_once(once, [] {
+        pw_init(nullptr, nullptr);
+        // PipeWire's warnings (a module it could not load, a thread it could
+        // not raise) are not the user's business; PIPEWIRE_DEBUG still
+        // chooses for whoever sets it.
+        if (!std::getenv("PIPEWIRE_DEBUG")) pw_log_set_level(SPA_LOG_LEVEL_ERROR);
+    });
+}
+
+// The socket libpipewire connects to: PIPEWIRE_REMOTE (a name, or a path
+// when absolute, "pipewire-0" by default) in PIPEWIRE_RUNTIME_DIR, else
+// XDG_RUNTIME_DIR. Looking first spares a desktop without PipeWire the
+// context, which costs milliseconds at start.
+std::string PipeWireSocket() {
+    const char* remote = std::getenv("PIPEWIRE_REMOTE");
+    const std::string name = remote && *remote ? remote : "pipewire-0";
+    if (name[0] == '/') return name;
+    const char* dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
+    if (!dir || !*dir) dir = std::getenv("XDG_RUNTIME_DIR");
+    return dir && *dir ? std::string(dir) + "/" + name : std::string();
 }
 
 std::string Latency(int frames, double rate) {
@@ -74,7 +95,8 @@ public:
             spa_hook_remove(&coreListener_);
             pw_core_disconnect(core_);
         }
-        if (growEvent_) pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), growEvent_);
+        for (spa_source* event : {growEvent_, announceEvent_, reconnectEvent_})
+            if (event) pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), event);
         pw_thread_loop_unlock(loop_);
         pw_thread_loop_stop(loop_);
         if (context_) pw_context_destroy(context_);
@@ -84,14 +106,14 @@ public:
     // Connects, waits for the server's answer and for the stream to exist
     // on the server. `why` says what failed.
     bool open(std::string& why) {
+        const std::string socket = PipeWireSocket();
+        struct stat info {};
+        if (socket.empty() || stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
+            return fail(why, "no PipeWire socket at " + (socket.empty() ? std::string("(no runtime folder)") : socket));
         InitPipeWire();
         loop_ = pw_thread_loop_new("velkaro-pipewire", nullptr);
         if (!loop_) return fail(why, "no PipeWire thread loop");
-        // The real-time configuration: the data thread, where we render,
-        // takes real-time priority where the system grants it.
-        context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
-                                  pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
-        if (!context_) return fail(why, std::string("no PipeWire context: ") + std::strerror(errno));
+        if (!makeContext(why)) return false;
         if (pw_thread_loop_start(loop_) < 0) return fail(why, "the PipeWire thread loop does not start");
 
         pw_thread_loop_lock(loop_);
@@ -150,6 +172,24 @@ private:
         return false;
     }
 
+    // A client context with what a playback stream needs and no more: no
+    // configuration file is read (the client's own loads modules we do not
+    // use, at twice the cost). The data thread, where we render, raises
+    // itself to real-time priority where the system allows, as the
+    // PulseAudio stream's thread does.
+    bool makeContext(std::string& why) {
+        context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
+                                  pw_properties_new(PW_KEY_CONFIG_NAME, "null", nullptr), 0);
+        if (!context_) return fail(why, std::string("no PipeWire context: ") + std::strerror(errno));
+        pw_context_add_spa_lib(context_, "audio.convert.*", "audioconvert/libspa-audioconvert");
+        pw_context_add_spa_lib(context_, "support.*", "support/libspa-support");
+        for (const char* module :
+             {"libpipewire-module-protocol-native", "libpipewire-module-client-node", "libpipewire-module-adapter"})
+            if (!pw_context_load_module(context_, module, nullptr, nullptr))
+                return fail(why, std::string("PipeWire's ") + module + " does not load");
+        return true;
+    }
+
     // Loop lock held.
     bool connect(std::string& why) {
         core_ = pw_context_connect(context_, nullptr, 0);
@@ -194,8 +234,21 @@ private:
         }();
         pw_stream_add_listener(stream_, &streamListener_, &kStreamEvents, this);
         growEvent_ = pw_loop_add_event(pw_thread_loop_get_loop(loop_), &PipeWireOutput::onGrow, this);
-        if (!growEvent_) return fail(why, "no PipeWire loop event");
+        announceEvent_ = pw_loop_add_event(pw_thread_loop_get_loop(loop_), &PipeWireOutput::onAnnounce, this);
+        reconnectEvent_ = pw_loop_add_event(pw_thread_loop_get_loop(loop_), &PipeWireOutput::onReconnect, this);
+        if (!growEvent_ || !announceEvent_ || !reconnectEvent_) return fail(why, "no PipeWire loop event");
+        if (!connectStream()) return fail(why, "PipeWire refuses a playback stream");
+        if (!waitUntil([&] { return ready_ || failed_.load(); }) || failed_.load()) {
+            const char* error = nullptr;
+            pw_stream_get_state(stream_, &error);
+            return fail(why, std::string("PipeWire refuses a playback stream") + (error ? std::string(": ") + error : ""));
+        }
+        return true;
+    }
 
+    // Connects the stream to the default sink: inactive unless something
+    // plays now. Loop lock held.
+    bool connectStream() {
         uint8_t buffer[1024];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
         spa_audio_info_raw info{};
@@ -205,20 +258,12 @@ private:
         info.position[0] = SPA_AUDIO_CHANNEL_FL;
         info.position[1] = SPA_AUDIO_CHANNEL_FR;
         const spa_pod* format = spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info);
-        const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
-                                                        PW_STREAM_FLAG_RT_PROCESS | PW_STREAM_FLAG_INACTIVE);
-        if (pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, &format, 1) < 0)
-            return fail(why, "PipeWire refuses a playback stream");
-        if (!waitUntil([&] {
-                const pw_stream_state state = pw_stream_get_state(stream_, nullptr);
-                return state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING || failed_.load();
-            }) ||
-            failed_.load()) {
-            const char* error = nullptr;
-            pw_stream_get_state(stream_, &error);
-            return fail(why, std::string("PipeWire refuses a playback stream") + (error ? std::string(": ") + error : ""));
-        }
-        return true;
+        auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                                  PW_STREAM_FLAG_RT_PROCESS);
+        if (!active_) flags = static_cast<pw_stream_flags>(flags | PW_STREAM_FLAG_INACTIVE);
+        ready_ = false;
+        restart_.store(true);
+        return pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, &format, 1) >= 0;
     }
 
     // Waits on the loop, lock held, until `done` or the server's time is up.
@@ -250,8 +295,8 @@ private:
         }
         if (!priorityChecked_) {
             priorityChecked_ = true;
-            // Without the right to real-time scheduling through PipeWire's
-            // own module, try ours; without any, it stays as it was.
+            // Unless PipeWire raised it already; without the right to, it
+            // stays as it was.
             if (sched_getscheduler(0) == SCHED_OTHER) RaiseThisThreadToRealtime(kRealtimePriority);
         }
         int frames = static_cast<int>(data.maxsize / kFrameBytes);
@@ -266,6 +311,12 @@ private:
         const int64_t handedNs = SteadyNowNs();
         if (renderedNs_.load() < wakeNs_.load()) renderedNs_.store(handedNs);
         quantum_.store(frames);
+        // A growth is said once the graph took it, or a moment after.
+        if (const int64_t by = announceBy_.load(std::memory_order_relaxed);
+            by != 0 && (frames != announceFrom_.load(std::memory_order_relaxed) || handedNs > by)) {
+            announceBy_.store(0, std::memory_order_relaxed);
+            pw_loop_signal_event(pw_thread_loop_get_loop(loop_), announceEvent_);
+        }
         if (lateFor(handedNs)) {
             underflows_.fetch_add(1);
             if (steps_.underrun(askedStep_.load(), frames))
@@ -294,10 +345,18 @@ private:
         const spa_dict dict = SPA_DICT_INIT_ARRAY(items);
         pw_stream_update_properties(stream_, &dict);
         askedStep_.store(steps_.step());
+        announceFrames_ = frames;
+        announceFrom_.store(quantum_.load());
+        announceBy_.store(SteadyNowNs() + kAnnounceWithinNs);
+    }
+
+    // Loop thread: the grown quantum, as the graph took it (another client
+    // may hold the graph at a smaller one).
+    void announce() {
         std::fprintf(stderr,
                      "velkaro: the audio ran short (underrun); its buffer grows to %.1f ms for the rest of the run "
-                     "(PipeWire quantum %d frames, the graph ran at %d)\n",
-                     1000.0 * frames / params_.sampleRate, frames, quantum_.load());
+                     "(the graph runs at %.1f ms)\n",
+                     1000.0 * announceFrames_ / params_.sampleRate, 1000.0 * quantum_.load() / params_.sampleRate);
     }
 
     static void onCoreInfo(void* self, const pw_core_info* info) {
@@ -316,12 +375,29 @@ private:
         if (id == PW_ID_CORE && res == -EPIPE) out->failed_.store(true);
         pw_thread_loop_signal(out->loop_, false);
     }
+    // A stream the server ended (its sink input killed, its sink gone) is
+    // connected again at once, to the default sink, playing if it was; one
+    // that ends again before it ever got going, or whose connection is gone,
+    // fails the output, and the next note opens a new one.
     static void onStreamState(void* self, pw_stream_state, pw_stream_state state, const char*) {
         auto* out = static_cast<PipeWireOutput*>(self);
-        if (state == PW_STREAM_STATE_ERROR || (state == PW_STREAM_STATE_UNCONNECTED && out->synced_))
-            out->failed_.store(true);
+        if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) {
+            out->ready_ = true;
+        } else if (state == PW_STREAM_STATE_ERROR || (state == PW_STREAM_STATE_UNCONNECTED && out->synced_)) {
+            if (out->ready_ && !out->failed_.load())
+                pw_loop_signal_event(pw_thread_loop_get_loop(out->loop_), out->reconnectEvent_);
+            else
+                out->failed_.store(true);
+            out->ready_ = false;
+        }
         pw_thread_loop_signal(out->loop_, false);
     }
+    void reconnect() {
+        if (failed_.load() || muted_.load()) return;
+        pw_stream_disconnect(stream_);
+        if (!connectStream()) failed_.store(true);
+    }
+    static void onReconnect(void* self, uint64_t) { static_cast<PipeWireOutput*>(self)->reconnect(); }
     static void onProcess(void* self) { static_cast<PipeWireOutput*>(self)->process(); }
     // The graph's position block, where the clock of each cycle is.
     static void onIoChanged(void* self, uint32_t id, void* area, uint32_t size) {
@@ -331,6 +407,7 @@ private:
                              std::memory_order_release);
     }
     static void onGrow(void* self, uint64_t) { static_cast<PipeWireOutput*>(self)->grow(); }
+    static void onAnnounce(void* self, uint64_t) { static_cast<PipeWireOutput*>(self)->announce(); }
 
     AudioSource& source_;
     const AudioParams params_;
@@ -345,6 +422,10 @@ private:
     pw_stream* stream_ = nullptr;
     spa_hook streamListener_{};
     spa_source* growEvent_ = nullptr;
+    spa_source* announceEvent_ = nullptr;
+    spa_source* reconnectEvent_ = nullptr;
+    bool ready_ = false;  // the stream got going since it was last connected
+    int announceFrames_ = 0;  // the quantum the last growth asked for
     int syncSeq_ = 0;
     bool synced_ = false;
     bool active_ = false;
@@ -360,6 +441,8 @@ private:
     std::atomic<bool> failed_{false};
     std::atomic<bool> paused_{true};
     std::atomic<int> quantum_{0};
+    std::atomic<int> announceFrom_{0};     // the quantum before the last growth
+    std::atomic<int64_t> announceBy_{0};   // say it by then; 0: nothing to say
     std::atomic<int64_t> wakeNs_{0};
     std::atomic<int64_t> renderedNs_{0};
     std::atomic<uint64_t> resumes_{0};

@@ -1,6 +1,7 @@
 #pragma once
 // Servers the tests start for themselves (a PulseAudio daemon, a JACK
-// server): a quiet child process that dies with the test, and its end.
+// server, a PipeWire session): a quiet child process that dies with the
+// test, and its end.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -53,11 +54,13 @@ inline bool ChildEnded(pid_t& pid) {
     return true;
 }
 
-// Ends the child: SIGTERM, and SIGKILL when it is still there after 5 s.
-inline void EndChild(pid_t& pid) {
+// Ends the child: SIGTERM, and SIGKILL when it is still there after
+// `patience` (5 s unless said).
+inline void EndChild(pid_t& pid, std::chrono::milliseconds patience = std::chrono::seconds(5)) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
-    for (int i = 0; i < 250; ++i) {
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < end) {
         if (ChildEnded(pid)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

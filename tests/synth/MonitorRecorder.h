@@ -1,10 +1,14 @@
 #pragma once
-// Records what a PulseServer's null sink plays.
+// Records what a test server's null sink plays, and asks the server about
+// its playback streams, through PulseAudio's protocol. A server here is any
+// type with address() (PULSE_SERVER's form, "unix:...") and monitor() (the
+// null sink's monitor source): PulseServer, PipeWireServer.
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tests/synth/PulseServer.h"
@@ -16,10 +20,12 @@ namespace velkaro::test {
 // (the simple API leaves the monitor at its default of seconds).
 class MonitorRecorder {
 public:
-    explicit MonitorRecorder(const PulseServer& server) {
+    template <typename Server>
+    explicit MonitorRecorder(const Server& server) : MonitorRecorder(server.address(), server.monitor()) {}
+    MonitorRecorder(const std::string& address, const std::string& monitor) {
         loop_ = pa_mainloop_new();
         context_ = pa_context_new(pa_mainloop_get_api(loop_), "velkaro-test");
-        if (pa_context_connect(context_, server.address().c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+        if (pa_context_connect(context_, address.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
         if (!iterateUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
                           [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); }))
             return;
@@ -30,7 +36,7 @@ public:
         attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = 480 * 2 * sizeof(float);
         pa_stream_set_read_callback(stream_, &MonitorRecorder::onRead, this);
-        if (pa_stream_connect_record(stream_, server.monitor().c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0)
+        if (pa_stream_connect_record(stream_, monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0)
             return;
         ok_ = iterateUntil([&] { return pa_stream_get_state(stream_) == PA_STREAM_READY; },
                            [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); });
@@ -55,6 +61,14 @@ public:
                           [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); }))
             return -1;
         return test::Peak(samples_);
+    }
+
+    // The left channel of the last `frames` frames peakOver() recorded.
+    std::vector<float> left(size_t frames = 4800) const {
+        std::vector<float> mono;
+        const size_t all = samples_.size() / 2;
+        for (size_t i = all > frames ? all - frames : 0; i < all; ++i) mono.push_back(samples_[2 * i]);
+        return mono;
     }
 
 private:
@@ -87,9 +101,9 @@ private:
     std::vector<float> samples_;
 };
 
-// Runs `query` on a fresh connection to the server; it calls done() when
-// its answer is in. False when the server cannot be asked.
-inline bool AskServer(const PulseServer& server,
+// Runs `query` on a fresh connection to the server at `address`; it calls
+// done() when its answer is in. False when the server cannot be asked.
+inline bool AskServer(const std::string& address,
                       const std::function<pa_operation*(pa_context*, bool* done)>& query) {
     pa_mainloop* loop = pa_mainloop_new();
     pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "velkaro-test");
@@ -98,7 +112,7 @@ inline bool AskServer(const PulseServer& server,
     auto alive = [&] {
         return PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && std::chrono::steady_clock::now() < end;
     };
-    if (pa_context_connect(context, server.address().c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+    if (pa_context_connect(context, address.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
         while (alive() && pa_context_get_state(context) != PA_CONTEXT_READY) pa_mainloop_iterate(loop, 1, nullptr);
         if (pa_context_get_state(context) == PA_CONTEXT_READY) {
             if (pa_operation* op = query(context, &done)) {
@@ -115,12 +129,13 @@ inline bool AskServer(const PulseServer& server,
 
 // Indexes of the playback streams the server has now; nothing when it
 // cannot be asked.
-inline std::optional<std::vector<uint32_t>> SinkInputs(const PulseServer& server) {
+template <typename Server>
+std::optional<std::vector<uint32_t>> SinkInputs(const Server& server) {
     struct Answer {
         std::vector<uint32_t> found;
         bool* done = nullptr;
     } answer;
-    const bool ok = AskServer(server, [&](pa_context* c, bool* done) {
+    const bool ok = AskServer(server.address(), [&](pa_context* c, bool* done) {
         answer.done = done;
         return pa_context_get_sink_input_info_list(
             c,
@@ -137,14 +152,16 @@ inline std::optional<std::vector<uint32_t>> SinkInputs(const PulseServer& server
     return answer.found;
 }
 
-inline int CountSinkInputs(const PulseServer& server) {
+template <typename Server>
+int CountSinkInputs(const Server& server) {
     const auto inputs = SinkInputs(server);
     return inputs ? static_cast<int>(inputs->size()) : -1;
 }
 
 // Ends a playback stream from the server's side, as when its device goes.
-inline bool KillSinkInput(const PulseServer& server, uint32_t index) {
-    return AskServer(server, [&](pa_context* c, bool* done) {
+template <typename Server>
+bool KillSinkInput(const Server& server, uint32_t index) {
+    return AskServer(server.address(), [&](pa_context* c, bool* done) {
         return pa_context_kill_sink_input(
             c, index, [](pa_context*, int, void* data) { *static_cast<bool*>(data) = true; }, done);
     });

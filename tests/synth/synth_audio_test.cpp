@@ -1,11 +1,17 @@
-// The built-in synthesizer on a real audio server: a private PulseAudio
-// daemon with a null sink whose monitor the tests record.
+// The built-in synthesizer on a real audio server, each test on both servers
+// a desktop has: a private PulseAudio daemon (the synthesizer on its
+// PulseAudio stream) and a private PipeWire session (on its native PipeWire
+// stream), each with a null sink whose monitor the tests record through the
+// PulseAudio protocol (pipewire-pulse's, on PipeWire).
 #include <gtest/gtest.h>
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +20,7 @@
 #include "midi/PlatformMidiSystem.h"
 #include "midi/ShortMessage.h"
 #include "tests/synth/MonitorRecorder.h"
+#include "tests/synth/PipeWireServer.h"
 #include "tests/synth/PulseServer.h"
 #include "tests/synth/WaitFor.h"
 #include "tests/synth/Signal.h"
@@ -22,9 +29,96 @@ namespace velkaro {
 namespace {
 
 using test::MonitorRecorder;
+using test::PipeWireServer;
 using test::PulseServer;
 using test::ScopedEnv;
 using namespace std::chrono_literals;
+
+// One of the servers, as the tests use it: started, stopped, killed,
+// recorded, and what a client in this process needs to reach it.
+class TestServer {
+public:
+    virtual ~TestServer() = default;
+    virtual bool start() = 0;
+    virtual void stop() = 0;
+    // Dies at once, as in a crash.
+    virtual void crash() = 0;
+    virtual bool running() const = 0;
+    virtual std::string address() const = 0;
+    virtual std::string monitor() const = 0;
+    // Our own stream the synthesizer plays through there.
+    virtual std::string driver() const = 0;
+    // Points this process's clients at the server, and only there.
+    virtual std::shared_ptr<void> reach() const = 0;
+};
+
+class PulseTestServer final : public TestServer {
+public:
+    bool start() override { return server_.start(); }
+    void stop() override { server_.stop(); }
+    void crash() override { server_.stop(); }
+    bool running() const override { return server_.running(); }
+    std::string address() const override { return server_.address(); }
+    std::string monitor() const override { return server_.monitor(); }
+    std::string driver() const override { return "pulseaudio"; }
+    std::shared_ptr<void> reach() const override {
+        // No PipeWire socket there: the synthesizer's default order falls
+        // back to PulseAudio, as on a PulseAudio desktop.
+        struct Scope {
+            explicit Scope(const std::string& address)
+                : pulse("PULSE_SERVER", address), remote("PIPEWIRE_REMOTE", "/nonexistent/pipewire-0") {}
+            ScopedEnv pulse, remote;
+        };
+        return std::make_shared<Scope>(server_.address());
+    }
+
+private:
+    PulseServer server_;
+};
+
+class PipeWireTestServer final : public TestServer {
+public:
+    bool start() override { return server_.start(); }
+    void stop() override { server_.stop(); }
+    void crash() override { server_.crash(); }
+    bool running() const override { return server_.running(); }
+    std::string address() const override { return server_.address(); }
+    std::string monitor() const override { return server_.monitor(); }
+    std::string driver() const override { return "pipewire"; }
+    std::shared_ptr<void> reach() const override { return std::make_shared<PipeWireServer::ClientScope>(server_); }
+
+private:
+    PipeWireServer server_;
+};
+
+std::unique_ptr<TestServer> MakeServer(const std::string& kind) {
+    if (kind == "PipeWire") return std::make_unique<PipeWireTestServer>();
+    return std::make_unique<PulseTestServer>();
+}
+
+// The playback streams of the server that are playing: PulseAudio's
+// stream exists only while it plays, PipeWire's stays and is corked while
+// idle. -1 when the server cannot be asked.
+int PlayingStreams(const TestServer& server) {
+    struct Answer {
+        int playing = 0;
+        bool* done = nullptr;
+    } answer;
+    const bool ok = test::AskServer(server.address(), [&](pa_context* c, bool* done) {
+        answer.done = done;
+        return pa_context_get_sink_input_info_list(
+            c,
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+                auto* a = static_cast<Answer*>(data);
+                if (eol)
+                    *a->done = true;
+                else if (info && !info->corked)
+                    ++a->playing;
+            },
+            &answer);
+    });
+    return ok ? answer.playing : -1;
+}
 
 uint32_t NoteOn(int note, int velocity = 127) { return PackShortMessage(velocity, note, kNoteOn); }
 constexpr uint32_t kFlute = 0x49C0;         // program 73
@@ -39,28 +133,43 @@ SynthOptions PulseOnly(std::chrono::milliseconds idle = 3000ms) {
     return options;
 }
 
-class SynthAudio : public ::testing::Test {
+// The tests of this suite run once on each server (the parameter), which
+// is started once for the suite and reached through the environment.
+class SynthAudio : public ::testing::TestWithParam<std::string> {
 protected:
-    static void SetUpTestSuite() {
-        server_ = new PulseServer;
-        if (server_->start()) env_ = new ScopedEnv("PULSE_SERVER", server_->address());
-    }
-    static void TearDownTestSuite() {
-        delete env_;
-        delete server_;
-        env_ = nullptr;
-        server_ = nullptr;
-    }
     void SetUp() override {
         if (DefaultSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
-        if (!server_->running()) GTEST_SKIP() << "pulseaudio could not be started";
+        if (!server_ || kind_ != GetParam()) {
+            reach_.reset();
+            server_ = MakeServer(GetParam());
+            kind_ = GetParam();
+            if (server_->start()) reach_ = server_->reach();
+        }
+        if (!server_->running()) GTEST_SKIP() << GetParam() << " could not be started";
+    }
+    static void TearDownTestSuite() {
+        reach_.reset();
+        server_.reset();
     }
 
-    static PulseServer* server_;
-    static ScopedEnv* env_;
+    // Our own stream on this server alone, going idle after `idle`.
+    static SynthOptions OwnStream(std::chrono::milliseconds idle = 3000ms) {
+        SynthOptions options;
+        options.drivers = {server_->driver()};
+        options.idleTimeout = idle;
+        return options;
+    }
+
+    static std::unique_ptr<TestServer> server_;
+    static std::shared_ptr<void> reach_;
+    static std::string kind_;
 };
-PulseServer* SynthAudio::server_ = nullptr;
-ScopedEnv* SynthAudio::env_ = nullptr;
+std::unique_ptr<TestServer> SynthAudio::server_;
+std::shared_ptr<void> SynthAudio::reach_;
+std::string SynthAudio::kind_;
+
+INSTANTIATE_TEST_SUITE_P(OnEachServer, SynthAudio, ::testing::Values("PulseAudio", "PipeWire"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST(PlatformDevices, WithoutSequencerOnlyTheSynthesizerIsListed) {
     if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
@@ -72,7 +181,7 @@ TEST(PlatformDevices, WithoutSequencerOnlyTheSynthesizerIsListed) {
     EXPECT_EQ(system->open(1), nullptr);
 }
 
-TEST_F(SynthAudio, MapperAndDeviceZeroOpenTheSynthesizerAndSound) {
+TEST_P(SynthAudio, MapperAndDeviceZeroOpenTheSynthesizerAndSound) {
     auto system = CreatePlatformMidiSystem();
     auto mapper = system->open(-1);
     ASSERT_NE(mapper, nullptr);
@@ -98,24 +207,37 @@ TEST_F(SynthAudio, MapperAndDeviceZeroOpenTheSynthesizerAndSound) {
     EXPECT_NE(system->open(0), nullptr);
 }
 
-TEST_F(SynthAudio, StreamStopsWhenIdleAndResumesAtTheNextNote) {
-    FluidSynthEngine engine(PulseOnly(300ms));
+TEST_P(SynthAudio, TheDefaultOrderTakesOurOwnStreamOfThisServer) {
+    FluidSynthEngine engine;
+    ASSERT_TRUE(engine.acquireAudio());
+    EXPECT_EQ(engine.audioDriver(), server_->driver());
+    engine.send(kFlute);
+    engine.send(NoteOn(60));
+    ASSERT_TRUE(engine.waitUntilApplied(30s));
+    MonitorRecorder recorder(*server_);
+    ASSERT_TRUE(recorder.ok());
+    recorder.peakOver(0.5);
+    EXPECT_NEAR(test::EstimatePitch(recorder.left(), 48000), test::NoteHz(60), 3.0);
+}
+
+TEST_P(SynthAudio, StreamStopsWhenIdleAndResumesAtTheNextNote) {
+    FluidSynthEngine engine(OwnStream(300ms));
     ASSERT_TRUE(engine.acquireAudio());
     engine.send(kFlute);
     ASSERT_TRUE(engine.waitUntilApplied(30s));
-    // Nothing played yet: no stream on the server, so nothing wakes it.
+    // Nothing played yet: no stream plays on the server, so nothing wakes it.
     EXPECT_TRUE(engine.audioStats().paused);
-    EXPECT_EQ(test::CountSinkInputs(*server_), 0);
+    EXPECT_EQ(PlayingStreams(*server_), 0);
 
     engine.send(NoteOn(69));
     ASSERT_TRUE(engine.waitUntilApplied(30s));
     EXPECT_FALSE(engine.audioStats().paused);
-    EXPECT_EQ(test::CountSinkInputs(*server_), 1);
+    EXPECT_TRUE(WaitFor([&] { return PlayingStreams(*server_) == 1; }));
     EXPECT_GT(MonitorRecorder(*server_).peakOver(0.3), 0.01);
 
     engine.send(kAllSoundOff);
     EXPECT_TRUE(WaitFor([&] { return engine.audioStats().paused; }));
-    EXPECT_TRUE(WaitFor([&] { return test::CountSinkInputs(*server_) == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return PlayingStreams(*server_) == 0; }));
 
     engine.send(NoteOn(69));
     ASSERT_TRUE(engine.waitUntilApplied(30s));
@@ -129,8 +251,8 @@ TEST_F(SynthAudio, StreamStopsWhenIdleAndResumesAtTheNextNote) {
 // Silence alone does not stop the stream while a voice is on: a note held at
 // volume 0 is heard as soon as the volume comes up, with no new note to wake
 // the stream.
-TEST_F(SynthAudio, InaudibleHeldNoteKeepsTheStreamPlaying) {
-    FluidSynthEngine engine(PulseOnly(200ms));
+TEST_P(SynthAudio, InaudibleHeldNoteKeepsTheStreamPlaying) {
+    FluidSynthEngine engine(OwnStream(200ms));
     ASSERT_TRUE(engine.acquireAudio());
     engine.send(kFlute);
     engine.send(PackShortMessage(0, 7, kControlChange));  // channel volume 0
@@ -149,8 +271,8 @@ TEST_F(SynthAudio, InaudibleHeldNoteKeepsTheStreamPlaying) {
     EXPECT_TRUE(WaitFor([&] { return engine.audioStats().paused; }));
 }
 
-TEST_F(SynthAudio, StreamEndedByTheServerIsMadeAgainAtTheNextNote) {
-    FluidSynthEngine engine(PulseOnly());
+TEST_P(SynthAudio, StreamEndedByTheServerIsMadeAgainAtTheNextNote) {
+    FluidSynthEngine engine(OwnStream());
     ASSERT_TRUE(engine.acquireAudio());
     engine.send(kFlute);
     engine.send(NoteOn(69));
@@ -165,48 +287,119 @@ TEST_F(SynthAudio, StreamEndedByTheServerIsMadeAgainAtTheNextNote) {
     EXPECT_GT(MonitorRecorder(*server_).peakOver(0.3), 0.01);
 }
 
-TEST_F(SynthAudio, PlayingKeepsTheLowLatencyBuffer) {
-    FluidSynthEngine engine(PulseOnly());
+// The buffer a played note waits behind: PulseAudio's stream asks for 320
+// frames (the server grants less, the sink's own buffer being part of it),
+// PipeWire's for a quantum of 64.
+TEST_P(SynthAudio, PlayingKeepsTheLowLatencyBuffer) {
+    FluidSynthEngine engine(OwnStream());
     ASSERT_TRUE(engine.acquireAudio());
-    const int frames = engine.audioStats().bufferFrames;
-    EXPECT_GE(frames, 2 * 64);
-    EXPECT_LE(frames, 320);
+    engine.send(NoteOn(69));
+    ASSERT_TRUE(engine.waitUntilApplied(30s));
+    ASSERT_TRUE(WaitFor([&] { return engine.audioStats().bufferFrames > 0; }));
+    const AudioOutputStats stats = engine.audioStats();
+    if (server_->driver() == "pipewire") {
+        // A machine that ran short grows it: still far below PulseAudio's.
+        EXPECT_GE(stats.bufferFrames, 32);
+        EXPECT_LE(stats.bufferFrames, stats.bufferSteps == 0 ? 64 : 256);
+    } else {
+        EXPECT_GE(stats.bufferFrames, 2 * 64);
+        EXPECT_LE(stats.bufferFrames, 320);
+    }
 }
 
-TEST_F(SynthAudio, LastReleaseClosesTheStream) {
-    FluidSynthEngine engine(PulseOnly());
+TEST_P(SynthAudio, LastReleaseClosesTheStream) {
+    FluidSynthEngine engine(OwnStream());
     ASSERT_TRUE(engine.acquireAudio());
     ASSERT_TRUE(engine.acquireAudio());
     engine.releaseAudio();
-    EXPECT_EQ(engine.audioDriver(), "pulseaudio");
+    EXPECT_EQ(engine.audioDriver(), server_->driver());
     engine.releaseAudio();
     EXPECT_EQ(engine.audioDriver(), "");
 }
 
-TEST_F(SynthAudio, ServerThatGoesAwayAndComesBackIsUsedAgain) {
-    PulseServer own;
-    ASSERT_TRUE(own.start());
-    ScopedEnv env("PULSE_SERVER", own.address());
-    FluidSynthEngine engine(PulseOnly());
+// Killed mid-note, as a crash would: the program goes on, and the first
+// note after the server is back sounds, however soon it comes.
+TEST_P(SynthAudio, ServerKilledMidNoteAndStartedAgainIsUsedAtTheNextNote) {
+    const std::unique_ptr<TestServer> own = MakeServer(GetParam());
+    ASSERT_TRUE(own->start());
+    const auto reach = own->reach();
+    FluidSynthEngine engine(OwnStream());
     ASSERT_TRUE(engine.acquireAudio());
+    engine.send(kFlute);
     engine.send(NoteOn(69));
     ASSERT_TRUE(engine.waitUntilApplied(30s));
+    EXPECT_GT(MonitorRecorder(*own).peakOver(0.3), 0.01);
 
-    own.stop();
-    for (int note = 60; note < 72; ++note) engine.send(NoteOn(note));  // nothing to play on: no crash
+    own->crash();
+    for (int note = 60; note < 72; ++note) engine.send(NoteOn(note));  // nothing to play on: no crash, no hang
     ASSERT_TRUE(engine.waitUntilApplied(30s));
 
-    ASSERT_TRUE(own.start());
-    std::this_thread::sleep_for(1100ms);  // reconnection is tried at most once a second
-    engine.send(kFlute);
+    ASSERT_TRUE(own->start());
+    engine.send(kAllSoundOff);  // what was held while it was gone
     engine.send(NoteOn(76));
     ASSERT_TRUE(engine.waitUntilApplied(30s));
-    EXPECT_GT(MonitorRecorder(own).peakOver(0.3), 0.01);
+    EXPECT_EQ(engine.audioDriver(), server_->driver());
+    MonitorRecorder after(*own);
+    ASSERT_TRUE(after.ok());
+    after.peakOver(0.5);
+    EXPECT_NEAR(test::EstimatePitch(after.left(), 48000), test::NoteHz(76), 6.0);
+}
+
+// PipeWire whose own socket is out of reach (a sandbox, PIPEWIRE_REMOTE
+// pointing elsewhere) still plays, through pipewire-pulse, and says so once.
+TEST(SynthFallback, PipeWireOutOfReachPlaysThroughItsPulseAudioServiceAndSaysSo) {
+    if (DefaultSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+    PipeWireServer server;
+    if (!server.start()) GTEST_SKIP() << "PipeWire could not be started: " << server.log();
+    ScopedEnv pulse("PULSE_SERVER", server.address());
+    ScopedEnv remote("PIPEWIRE_REMOTE", "/nonexistent/pipewire-0");
+    testing::internal::CaptureStderr();
+    {
+        FluidSynthEngine engine;
+        ASSERT_TRUE(engine.acquireAudio());
+        EXPECT_EQ(engine.audioDriver(), "pulseaudio");
+        engine.releaseAudio();
+        ASSERT_TRUE(engine.acquireAudio());
+        engine.send(NoteOn(69));
+        ASSERT_TRUE(engine.waitUntilApplied(30s));
+        EXPECT_GT(MonitorRecorder(server).peakOver(0.3), 0.01);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "answers only through its PulseAudio service (no PipeWire socket at /nonexistent/pipewire-0)";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << "said more than once: " << said;
+}
+
+TEST(SynthFallback, PulseAudioItselfIsTakenWithoutAWord) {
+    if (DefaultSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+    PulseServer server;
+    if (!server.start()) GTEST_SKIP() << "pulseaudio could not be started";
+    ScopedEnv pulse("PULSE_SERVER", server.address());
+    ScopedEnv remote("PIPEWIRE_REMOTE", "/nonexistent/pipewire-0");
+    testing::internal::CaptureStderr();
+    {
+        FluidSynthEngine engine;
+        ASSERT_TRUE(engine.acquireAudio());
+        EXPECT_EQ(engine.audioDriver(), "pulseaudio");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(AudioDriverChoice, TheEnvironmentForcesOneOrKeepsTheDefaultOrder) {
+    const std::vector<std::string> order = {"pipewire", "pulseaudio", "alsa", "jack", "sdl2"};
+    EXPECT_EQ(AudioDriversFor(nullptr), order);
+    EXPECT_EQ(AudioDriversFor(""), order);
+    EXPECT_EQ(AudioDriversFor("pipewire"), std::vector<std::string>{"pipewire"});
+    EXPECT_EQ(AudioDriversFor("pulseaudio"), std::vector<std::string>{"pulseaudio"});
+    EXPECT_EQ(AudioDriversFor("fluid:pulseaudio"), std::vector<std::string>{"fluid:pulseaudio"});
 }
 
 TEST(SynthNoServer, NoAudioServerMeansTheSynthesizerDoesNotOpen) {
     ScopedEnv env("PULSE_SERVER", "unix:/nonexistent/velkaro/native");
-    FluidSynthEngine engine(PulseOnly());
+    ScopedEnv remote("PIPEWIRE_REMOTE", "/nonexistent/pipewire-0");
+    SynthOptions options = PulseOnly();
+    options.drivers = {"pipewire", "pulseaudio"};
+    FluidSynthEngine engine(options);
     EXPECT_FALSE(engine.acquireAudio());
     EXPECT_EQ(engine.audioDriver(), "");
     engine.send(NoteOn(60));  // still harmless
@@ -216,6 +409,7 @@ TEST(SynthNoServer, NoAudioServerMeansTheSynthesizerDoesNotOpen) {
 TEST(SynthNoServer, PlatformSystemReportsNoDeviceWithoutAnyAudio) {
     if (access("/dev/snd", F_OK) == 0) GTEST_SKIP() << "this machine has sound devices";
     ScopedEnv env("PULSE_SERVER", "unix:/nonexistent/velkaro/native");
+    ScopedEnv remote("PIPEWIRE_REMOTE", "/nonexistent/pipewire-0");
     auto system = CreatePlatformMidiSystem();
     EXPECT_EQ(system->open(0), nullptr);
     EXPECT_EQ(system->open(-1), nullptr);
