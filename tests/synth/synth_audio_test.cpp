@@ -7,6 +7,7 @@
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -94,6 +95,32 @@ private:
 std::unique_ptr<TestServer> MakeServer(const std::string& kind) {
     if (kind == "PipeWire") return std::make_unique<PipeWireTestServer>();
     return std::make_unique<PulseTestServer>();
+}
+
+// The playback streams as the server names them: PulseAudio never gives
+// an index twice, PipeWire gives a freed one again, so its object.serial
+// is part of the name.
+std::vector<std::string> StreamIds(const TestServer& server) {
+    struct Answer {
+        std::vector<std::string> ids;
+        bool* done = nullptr;
+    } answer;
+    test::AskServer(server.address(), [&](pa_context* c, bool* done) {
+        answer.done = done;
+        return pa_context_get_sink_input_info_list(
+            c,
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+                auto* a = static_cast<Answer*>(data);
+                if (eol) {
+                    *a->done = true;
+                } else if (info) {
+                    const char* serial = pa_proplist_gets(info->proplist, "object.serial");
+                    a->ids.push_back(std::to_string(info->index) + "/" + (serial ? serial : ""));
+                }
+            },
+            &answer);
+    });
+    return answer.ids;
 }
 
 // The playback streams of the server that are playing: PulseAudio's
@@ -278,8 +305,14 @@ TEST_P(SynthAudio, StreamEndedByTheServerIsMadeAgainAtTheNextNote) {
     engine.send(NoteOn(69));
     ASSERT_TRUE(engine.waitUntilApplied(30s));
     ASSERT_TRUE(WaitFor([&] { return test::CountSinkInputs(*server_) == 1; }));
+    const std::vector<std::string> before = StreamIds(*server_);
+    ASSERT_EQ(before.size(), 1u);
     ASSERT_TRUE(test::KillSinkInput(*server_, test::SinkInputs(*server_)->front()));
-    ASSERT_TRUE(WaitFor([&] { return test::CountSinkInputs(*server_) == 0; }));
+    // PipeWire's stream is connected again at once, as a new one.
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<std::string> now = StreamIds(*server_);
+        return std::find(now.begin(), now.end(), before.front()) == now.end();
+    }));
 
     engine.send(NoteOn(72));
     ASSERT_TRUE(engine.waitUntilApplied(30s));
