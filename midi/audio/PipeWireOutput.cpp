@@ -151,7 +151,12 @@ public:
 
     bool failed() const override { return failed_.load(); }
     std::string name() const override { return "pipewire"; }
-    std::string server() const override { return serverName_; }
+    std::string server() const override {
+        pw_thread_loop_lock(loop_);
+        std::string name = serverName_;
+        pw_thread_loop_unlock(loop_);
+        return name;
+    }
 
     AudioOutputStats stats() const override {
         AudioOutputStats s;
