@@ -1,14 +1,20 @@
-// Timings of the built-in synthesizer's audio stream on a PulseAudio server:
+// Timings of the built-in synthesizer's audio stream on each audio server a
+// desktop has, PulseAudio and PipeWire, one after the other in one run:
 //   - opening device 0 (what start-up pays before the window shows) and
 //     closing it;
 //   - the cost of send() to the caller while the sound font loads;
 //   - resume after idle: from the note-on sent to a stopped stream until the
 //     stream is running again (wake done: the note's first block rendered
-//     and the stream uncorked) and until the server reports playback started.
-// Runs its own PulseAudio daemon with a null sink unless --system-server is
-// given (then PULSE_SERVER / the session's server is used).
+//     and the stream resumed) and until the server reports playback started
+//     (PipeWire's stream renders into the cycle the sink plays: both at once).
+// Runs its own PulseAudio daemon and PipeWire session, each with a null sink,
+// unless --system-server is given (then the session's server is used, as
+// PULSE_SERVER and PipeWire's own variables say).
 //
-// Usage: bench_synth_audio [--system-server] [--resumes N] [--driver NAME]
+// Usage: bench_synth_audio [--system-server] [--server pulseaudio|pipewire]
+//            [--resumes N] [--driver NAME]...
+//   --driver: the outputs whose resume is timed (default: our own stream of
+//   the server, and on PulseAudio also FluidSynth's own PulseAudio driver).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +28,7 @@
 #include "midi/FluidSynthEngine.h"
 #include "midi/PlatformMidi.h"
 #include "tests/synth/MonitorRecorder.h"
+#include "tests/synth/PipeWireServer.h"
 #include "tests/synth/PulseServer.h"
 
 namespace {
@@ -83,11 +90,12 @@ void BenchOpenClose(int runs, std::chrono::milliseconds headStart) {
     close.print("close of device 0");
 }
 
-// The audio stream alone: connection to the server and a corked stream.
-void BenchStreamOpen(int runs) {
+// The audio stream alone: connection to the server and a stream that is
+// not playing yet.
+void BenchStreamOpen(const std::string& driver, int runs) {
     Figures open;
     velkaro::SynthOptions options;
-    options.drivers = {"pulseaudio"};
+    options.drivers = {driver};
     velkaro::FluidSynthEngine engine(options);
     engine.waitUntilApplied(30s);
     for (int i = 0; i < runs; ++i) {
@@ -97,7 +105,7 @@ void BenchStreamOpen(int runs) {
         if (!ok) return;
         engine.releaseAudio();
     }
-    open.print("audio stream open (own PulseAudio stream)");
+    open.print(("audio stream open (own " + driver + " stream)").c_str());
 }
 
 void BenchSendWhileLoading(int runs) {
@@ -121,7 +129,8 @@ void BenchSendWhileLoading(int runs) {
 // keeps the null sink at low latency, as a device that is playing anyway; an
 // idle null sink otherwise starts new streams only after working off the
 // seconds of latency it had configured, which a real device would rewind.
-void BenchResume(const std::string& driver, int resumes, velkaro::test::PulseServer* server) {
+template <typename Server>
+void BenchResume(const std::string& driver, int resumes, Server* server) {
     velkaro::SynthOptions options;
     options.drivers = {driver};
     options.idleTimeout = 100ms;
@@ -181,42 +190,70 @@ void BenchResume(const std::string& driver, int resumes, velkaro::test::PulseSer
                 static_cast<unsigned long long>(stats.underflows - underflowsBefore), missed);
 }
 
+// Every figure on one server; `server` is null for the session's own.
+template <typename Server>
+void BenchServer(const std::string& own, std::vector<std::string> drivers, int resumes, Server* server) {
+    if (drivers.empty()) drivers = own == "pulseaudio" ? std::vector<std::string>{own, "fluid:pulseaudio"}
+                                                       : std::vector<std::string>{own};
+    std::printf("\n--- %s%s\n", own == "pulseaudio" ? "PulseAudio" : "PipeWire",
+                server ? " (a private server with a null sink)" : " (the session's server)");
+    BenchOpenClose(20, 0ms);
+    BenchOpenClose(20, 30ms);
+    BenchStreamOpen(own, 20);
+    for (const std::string& driver : drivers) {
+        const int n = driver.rfind("fluid:", 0) == 0 ? std::min(resumes, 20) : resumes;
+        BenchResume<Server>(driver, n, nullptr);
+        if (server) BenchResume(driver, n, server);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool systemServer = false;
     int resumes = 100;
-    std::vector<std::string> drivers;
+    std::vector<std::string> drivers, servers;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--system-server")) systemServer = true;
         else if (!std::strcmp(argv[i], "--resumes") && i + 1 < argc) resumes = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--driver") && i + 1 < argc) drivers.push_back(argv[++i]);
+        else if (!std::strcmp(argv[i], "--server") && i + 1 < argc) servers.push_back(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--system-server] [--resumes N] [--driver NAME]...\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--system-server] [--server pulseaudio|pipewire] [--resumes N] [--driver NAME]...\n",
+                         argv[0]);
             return 2;
         }
     }
-    if (drivers.empty()) drivers = {"pulseaudio", "fluid:pulseaudio"};
+    if (servers.empty()) servers = {"pulseaudio", "pipewire"};
 
-    std::unique_ptr<velkaro::test::PulseServer> server;
-    std::unique_ptr<velkaro::test::ScopedEnv> env;
-    if (!systemServer) {
-        server = std::make_unique<velkaro::test::PulseServer>();
-        if (!server->start()) {
-            std::fprintf(stderr, "pulseaudio could not be started\n");
-            return 1;
-        }
-        env = std::make_unique<velkaro::test::ScopedEnv>("PULSE_SERVER", server->address());
-    }
     std::printf("sound font: %s\n", velkaro::DefaultSoundFont().c_str());
-    BenchOpenClose(20, 0ms);
-    BenchOpenClose(20, 30ms);
-    BenchStreamOpen(20);
     BenchSendWhileLoading(3);
-    for (const std::string& driver : drivers) {
-        const int n = driver.rfind("fluid:", 0) == 0 ? std::min(resumes, 20) : resumes;
-        BenchResume(driver, n, nullptr);
-        if (server) BenchResume(driver, n, server.get());
+    int failed = 0;
+    for (const std::string& which : servers) {
+        if (systemServer) {
+            BenchServer<velkaro::test::PulseServer>(which, drivers, resumes, nullptr);
+        } else if (which == "pipewire") {
+            velkaro::test::PipeWireServer server;
+            if (!server.start()) {
+                std::fprintf(stderr, "PipeWire could not be started:\n%s", server.log().c_str());
+                ++failed;
+                continue;
+            }
+            velkaro::test::PipeWireServer::ClientScope scope(server);
+            BenchServer(which, drivers, resumes, &server);
+        } else {
+            velkaro::test::PulseServer server;
+            if (!server.start()) {
+                std::fprintf(stderr, "pulseaudio could not be started\n");
+                ++failed;
+                continue;
+            }
+            // Only PulseAudio answers: the default order falls back to it.
+            velkaro::test::ScopedEnv pulse("PULSE_SERVER", server.address());
+            velkaro::test::ScopedEnv remote("PIPEWIRE_REMOTE", "/nonexistent/pipewire-0");
+            BenchServer(which, drivers, resumes, &server);
+        }
     }
-    return 0;
+    return failed ? 1 : 0;
 }
