@@ -1,11 +1,12 @@
 #pragma once
-// What the audio benchmarks hear: a connection to the session's PulseAudio
-// server (scripts/with-desktop.sh: the null sink velkaro_null) with a silent
-// playback stream of low latency, which keeps the sink rendering in real
-// time (an idle null sink renders seconds ahead and its monitor then
-// delivers late and in bursts), and a recording of the sink's monitor,
-// handed block by block, stamped with the steady clock on arrival, to the
-// benchmark's own callback.
+// What the audio benchmarks hear, through the PulseAudio protocol of the
+// session's server (scripts/with-desktop.sh: PulseAudio, or pipewire-pulse,
+// with the null sink velkaro_null): a silent playback stream of low latency,
+// which keeps the sink rendering in real time (an idle null sink renders
+// seconds ahead and its monitor then delivers late and in bursts), and a
+// recording of the sink's monitor, handed block by block, stamped with the
+// steady clock on arrival, to the benchmark's own callback. Each has its own
+// connection and main-loop thread.
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -15,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "midi/audio/Realtime.h"
 
@@ -33,9 +36,9 @@ inline int64_t SteadyNs() {
 
 class SinkTap {
 public:
-    // Called on the tap's own thread for each block of the recording:
-    // stereo float frames, or nullptr for a hole the server reported, with
-    // the steady-clock time the block arrived. It must not wait for a lock a
+    // Called on the recording's own thread for each block: stereo float
+    // frames, or nullptr for a hole the server reported, with the
+    // steady-clock time the block arrived. It must not wait for a lock a
     // thread of ordinary priority may hold when the reader runs at real-time
     // priority.
     using OnBlock = std::function<void(const float* interleaved, int frames, int64_t arrivalNs)>;
@@ -43,112 +46,216 @@ public:
     struct Options {
         const char* clientName = "velkaro-bench";
         int readFrames = 96;     // the recording's block
-        bool realtime = false;   // the reader asks for SCHED_FIFO (its stamps are only as good as its wake-ups)
+        // Both threads ask for SCHED_FIFO (the stamps are only as good as the
+        // reader's wake-ups).
+        bool realtime = false;
     };
 
     explicit SinkTap(OnBlock onBlock) : onBlock_(std::move(onBlock)) {}
     SinkTap(const SinkTap&) = delete;
     SinkTap& operator=(const SinkTap&) = delete;
     ~SinkTap() {
-        if (!loop_) return;
-        pa_threaded_mainloop_stop(loop_);
-        for (pa_stream* s : {keepAlive_, monitor_})
-            if (s) {
-                pa_stream_disconnect(s);
-                pa_stream_unref(s);
-            }
-        if (context_) {
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
-        pa_threaded_mainloop_free(loop_);
+        monitor_.close();
+        keepAlive_.close();
     }
 
-    // Connects to the server PULSE_SERVER names (or the default one) and
-    // starts both streams; on failure `why` says what is missing.
+    // Connects to the server PULSE_SERVER names (or the default one) twice
+    // and starts both streams, each on its own connection and thread: on
+    // pipewire-pulse a monitor recorded on the connection that also plays
+    // stalls (it delivered 0-1.9 s of audio in 3 s). On failure `why` says
+    // what is missing.
     bool start(const Options& options, std::string& why) {
-        loop_ = pa_threaded_mainloop_new();
-        if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return fail(why, "no PulseAudio main loop");
-        pa_threaded_mainloop_lock(loop_);
-        // The loop's API is safe from another thread only under its lock.
-        if (options.realtime) pa_threaded_mainloop_once_unlocked(loop_, &SinkTap::RaisePriority, this);
-        const bool ok = connect(options.clientName, why) && startKeepAlive(why) && startMonitor(options.readFrames, why);
-        pa_threaded_mainloop_unlock(loop_);
+        const std::string name = options.clientName;
+        if (!keepAlive_.open((name + " (keep-alive)").c_str(), options.realtime, why)) return false;
+        if (!monitor_.open(name.c_str(), options.realtime, why)) return false;
+        keepAlive_.lock();
+        bool ok = startKeepAlive(why);
+        keepAlive_.unlock();
+        if (!ok) return false;
+        monitor_.lock();
+        ok = startMonitor(options.readFrames, why);
+        monitor_.unlock();
         return ok;
     }
 
+    // The server's name as it gives it: "pulseaudio", or "PulseAudio (on
+    // PipeWire 0.3.65)" for pipewire-pulse; "" before start(). This and
+    // playbackStreams() ask the server on the recording's connection: never
+    // from OnBlock (its thread holds that connection's lock).
+    std::string serverName() {
+        struct Answer {
+            std::string name;
+            bool done = false;
+        } answer;
+        if (!monitor_.context) return "";
+        monitor_.lock();
+        ask(pa_context_get_server_info(
+                monitor_.context,
+                [](pa_context*, const pa_server_info* info, void* data) {
+                    auto* a = static_cast<Answer*>(data);
+                    if (info && info->server_name) a->name = info->server_name;
+                    a->done = true;
+                },
+                &answer),
+            answer.done);
+        monitor_.unlock();
+        return answer.name;
+    }
+
+    // The server's playback streams now, each with its properties (on
+    // pipewire-pulse PipeWire's native streams too, without "client.api");
+    // nothing when the server does not answer within 5 s.
+    struct PlaybackStream {
+        uint32_t index = 0;
+        std::map<std::string, std::string> properties;
+    };
+    std::vector<PlaybackStream> playbackStreams() {
+        struct Answer {
+            std::vector<PlaybackStream> streams;
+            bool done = false;
+        } answer;
+        if (!monitor_.context) return {};
+        monitor_.lock();
+        pa_operation* op = pa_context_get_sink_input_info_list(
+            monitor_.context,
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+                auto* a = static_cast<Answer*>(data);
+                if (eol) {
+                    a->done = true;
+                    return;
+                }
+                if (!info) return;
+                PlaybackStream stream;
+                stream.index = info->index;
+                void* state = nullptr;
+                while (const char* key = pa_proplist_iterate(info->proplist, &state))
+                    if (const char* value = pa_proplist_gets(info->proplist, key)) stream.properties[key] = value;
+                a->streams.push_back(std::move(stream));
+            },
+            &answer);
+        const bool ok = ask(op, answer.done);
+        monitor_.unlock();
+        return ok ? answer.streams : std::vector<PlaybackStream>{};
+    }
+
     // The reader got real-time priority.
-    bool realtime() const { return realtime_.load(); }
+    bool realtime() const { return monitor_.realtime.load(); }
     // The silent stream failed on the way, or the benchmark said something did.
     bool failed() const { return failed_.load(); }
     void setFailed() { failed_.store(true); }
 
 private:
+    // Waits, the recording's loop lock held, for the answer to a query
+    // made on its connection (at most 5 s).
+    bool ask(pa_operation* op, const bool& done) {
+        if (!op) return false;
+        const bool ok = monitor_.waitFor([&] { return done; },
+                                         [&] { return pa_operation_get_state(op) == PA_OPERATION_CANCELLED; });
+        pa_operation_unref(op);
+        return ok;
+    }
+
     static bool fail(std::string& why, const std::string& what) {
         why = what;
         return false;
     }
 
-    static void RaisePriority(pa_threaded_mainloop*, void* self) {
-        if (RaiseThisThreadToRealtime(20)) static_cast<SinkTap*>(self)->realtime_.store(true);
-    }
+    // One connection to the server with its own threaded main loop; its
+    // streams are used under its lock.
+    struct Connection {
+        pa_threaded_mainloop* loop = nullptr;
+        pa_context* context = nullptr;
+        pa_stream* stream = nullptr;
+        std::atomic<bool> realtime{false};
 
-    // Waits, loop lock held, until `ready` or `broken`, at most 5 s.
-    template <typename Ready, typename Broken>
-    bool waitFor(Ready ready, Broken broken) {
-        const int64_t end = SteadyNs() + 5'000'000'000;
-        while (!ready()) {
-            if (broken() || SteadyNs() > end) return false;
-            pa_threaded_mainloop_unlock(loop_);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            pa_threaded_mainloop_lock(loop_);
-        }
-        return true;
-    }
+        void lock() { pa_threaded_mainloop_lock(loop); }
+        void unlock() { pa_threaded_mainloop_unlock(loop); }
 
-    bool connect(const char* clientName, std::string& why) {
-        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName);
-        if (!context_) return fail(why, "no PulseAudio context");
-        // nullptr: PULSE_SERVER, else the client configuration's server.
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-            !waitFor([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
-                     [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); })) {
+        bool open(const char* clientName, bool raise, std::string& why) {
+            loop = pa_threaded_mainloop_new();
+            if (!loop || pa_threaded_mainloop_start(loop) < 0) return fail(why, "no PulseAudio main loop");
+            lock();
+            // The loop's API is safe from another thread only under its lock.
+            if (raise) pa_threaded_mainloop_once_unlocked(loop, &Connection::RaisePriority, this);
+            context = pa_context_new(pa_threaded_mainloop_get_api(loop), clientName);
+            // nullptr: PULSE_SERVER, else the client configuration's server.
+            const bool ok =
+                context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+                waitFor([&] { return pa_context_get_state(context) == PA_CONTEXT_READY; },
+                        [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); });
+            unlock();
+            if (ok) return true;
             const char* server = std::getenv("PULSE_SERVER");
             return fail(why, std::string("no PulseAudio server at ") + (server ? server : "(PULSE_SERVER unset)"));
         }
-        return true;
-    }
+
+        void close() {
+            if (!loop) return;
+            pa_threaded_mainloop_stop(loop);
+            if (stream) {
+                pa_stream_disconnect(stream);
+                pa_stream_unref(stream);
+            }
+            if (context) {
+                pa_context_disconnect(context);
+                pa_context_unref(context);
+            }
+            pa_threaded_mainloop_free(loop);
+            loop = nullptr;
+        }
+
+        // Waits, loop lock held, until `ready` or `broken`, at most 5 s.
+        template <typename Ready, typename Broken>
+        bool waitFor(Ready ready, Broken broken) {
+            const int64_t end = SteadyNs() + 5'000'000'000;
+            while (!ready()) {
+                if (broken() || SteadyNs() > end) return false;
+                unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                lock();
+            }
+            return true;
+        }
+
+        bool streamReady() {
+            return waitFor([&] { return pa_stream_get_state(stream) == PA_STREAM_READY; },
+                           [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)); });
+        }
+
+        static void RaisePriority(pa_threaded_mainloop*, void* self) {
+            if (RaiseThisThreadToRealtime(20)) static_cast<Connection*>(self)->realtime.store(true);
+        }
+    };
 
     bool startKeepAlive(std::string& why) {
         const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(kSinkRate), 2};
-        keepAlive_ = pa_stream_new(context_, "keep sink in real time", &format, nullptr);
-        if (!keepAlive_) return fail(why, "no playback stream");
+        pa_stream*& s = keepAlive_.stream;
+        s = pa_stream_new(keepAlive_.context, "keep sink in real time", &format, nullptr);
+        if (!s) return fail(why, "no playback stream");
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.tlength = 240 * 8;  // 5 ms
         attr.prebuf = 0;         // plays from the start, never waits to refill
         attr.minreq = 48 * 8;
         attr.fragsize = static_cast<uint32_t>(-1);
-        pa_stream_set_write_callback(keepAlive_, &SinkTap::onWrite, this);
-        if (pa_stream_connect_playback(keepAlive_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0 ||
-            !waitFor([&] { return pa_stream_get_state(keepAlive_) == PA_STREAM_READY; },
-                     [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(keepAlive_)); }))
+        pa_stream_set_write_callback(s, &SinkTap::onWrite, this);
+        if (pa_stream_connect_playback(s, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0 ||
+            !keepAlive_.streamReady())
             return fail(why, "the silent playback stream does not start");
         return true;
     }
 
     bool startMonitor(int readFrames, std::string& why) {
         const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(kSinkRate), 2};
-        monitor_ = pa_stream_new(context_, "sink monitor", &format, nullptr);
-        if (!monitor_) return fail(why, "no record stream");
+        pa_stream*& s = monitor_.stream;
+        s = pa_stream_new(monitor_.context, "sink monitor", &format, nullptr);
+        if (!s) return fail(why, "no record stream");
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(readFrames * 8);
-        pa_stream_set_read_callback(monitor_, &SinkTap::onRead, this);
-        if (pa_stream_connect_record(monitor_, kSinkMonitor, &attr, PA_STREAM_ADJUST_LATENCY) < 0 ||
-            !waitFor([&] { return pa_stream_get_state(monitor_) == PA_STREAM_READY; },
-                     [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(monitor_)); }))
+        pa_stream_set_read_callback(s, &SinkTap::onRead, this);
+        if (pa_stream_connect_record(s, kSinkMonitor, &attr, PA_STREAM_ADJUST_LATENCY) < 0 || !monitor_.streamReady())
             return fail(why, std::string("no source ") + kSinkMonitor + " on the server");
         return true;
     }
@@ -184,12 +291,9 @@ private:
     }
 
     OnBlock onBlock_;
-    pa_threaded_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-    pa_stream* keepAlive_ = nullptr;
-    pa_stream* monitor_ = nullptr;
     std::atomic<bool> failed_{false};
-    std::atomic<bool> realtime_{false};
+    Connection keepAlive_;  // the silent playback stream
+    Connection monitor_;    // the recording
 };
 
 }  // namespace velkaro::bench

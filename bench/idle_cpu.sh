@@ -2,12 +2,15 @@
 # Usage: bench/idle_cpu.sh [PROGRAM]      (default: build/velkaro)
 #
 # CPU used while the instrument sits idle on a private headless desktop
-# (Xvfb -noreset, PulseAudio with a null sink): the program is started, left
-# alone for VELKARO_IDLE_SETTLE seconds (8), then the CPU time (utime + stime
-# from /proc/PID/stat, all threads) of the program, of the X server and of the
-# audio server is taken over VELKARO_IDLE_SECONDS seconds (20) and printed as
-# % of one core, with the total. The program is then ended with Esc and must
-# exit with code 0.
+# (Xvfb -noreset, PulseAudio with a null sink; with
+# VELKARO_DESKTOP_AUDIO=pipewire, PipeWire, WirePlumber and pipewire-pulse
+# with a null sink instead): the program is started, left alone for
+# VELKARO_IDLE_SETTLE seconds (8), then the CPU time (utime + stime from
+# /proc/PID/stat, all threads) of the program, of the X server and of each
+# audio server process (VELKARO_AUDIO_PIDS of scripts/with-desktop.sh) is
+# taken over VELKARO_IDLE_SECONDS seconds (20) and printed as % of one core,
+# with the total. The program is then ended with Esc and must exit with
+# code 0.
 set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,8 +49,13 @@ if ! kill -0 "$pid" 2>/dev/null; then
     exit 1
 fi
 
-names=("program ($(basename "$program"))" "X server (Xvfb)" "audio server (PulseAudio)")
-pids=("$pid" "$VELKARO_XVFB_PID" "$VELKARO_PULSE_PID")
+names=("program ($(basename "$program"))" "X server (Xvfb)")
+pids=("$pid" "$VELKARO_XVFB_PID")
+read -r -a servers <<<"${VELKARO_AUDIO_PIDS:-$VELKARO_PULSE_PID}"
+for p in "${servers[@]}"; do
+    names+=("audio server ($(cat "/proc/$p/comm" 2>/dev/null || echo "$p"))")
+    pids+=("$p")
+done
 before=()
 for p in "${pids[@]}"; do before+=("$(cpu_ticks "$p")"); done
 t0=$EPOCHREALTIME
@@ -56,21 +64,21 @@ after=()
 for p in "${pids[@]}"; do after+=("$(cpu_ticks "$p" || echo "")"); done
 t1=$EPOCHREALTIME
 
-echo "idle_cpu: $program, idle for ${settle} s, then measured over $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }') s"
+echo "idle_cpu: $program on ${VELKARO_DESKTOP_AUDIO:-pulseaudio}, idle for ${settle} s, then measured over $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }') s"
 total=0
 failed=0
 for i in "${!pids[@]}"; do
     if [ -z "${after[$i]}" ]; then
-        printf '  %-28s  ended during the measurement\n' "${names[$i]}"
+        printf '  %-32s  ended during the measurement\n' "${names[$i]}"
         failed=1
         continue
     fi
     ticks=$((after[i] - before[i]))
     total=$((total + ticks))
-    printf '  %-28s %6s %% of one core\n' "${names[$i]}" \
+    printf '  %-32s %6s %% of one core\n' "${names[$i]}" \
         "$(awk -v t="$ticks" -v hz="$hz" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", 100 * t / hz / (b - a) }')"
 done
-printf '  %-28s %6s %% of one core\n' "total" \
+printf '  %-32s %6s %% of one core\n' "total" \
     "$(awk -v t="$total" -v hz="$hz" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", 100 * t / hz / (b - a) }')"
 
 end_program idle_cpu "$pid"

@@ -1,16 +1,19 @@
 // From a key press to its sound at the audio server, end to end: the time a
 // player feels.
 //
-// On the session's X server and PulseAudio server (scripts/with-desktop.sh:
-// Xvfb and the null sink velkaro_null) it starts a keyboard program (by
+// On the session's X server and audio server (scripts/with-desktop.sh: Xvfb
+// and the null sink velkaro_null of PulseAudio, or with
+// VELKARO_DESKTOP_AUDIO=pipewire of PipeWire, read through pipewire-pulse)
+// it starts a keyboard program (by
 // default build/velkaro, beside this program), waits for its window and
 // focuses it, then presses "Z" through XTest and times each press to the
 // first audible block read back from the sink's monitor: a recording with a
 // 2 ms block, stamped with the steady clock as each block arrives, on a
 // thread of real-time priority where the system allows one. A silent
-// playback stream of low latency stays connected to the sink all along, so
-// the sink renders in real time (an idle null sink renders up to 2 s ahead,
-// and its monitor then delivers late and in bursts).
+// playback stream of low latency, on a connection of its own, stays
+// connected to the sink all along, so the sink renders in real time (an
+// idle null sink renders up to 2 s ahead, and its monitor then delivers late
+// and in bursts).
 //
 // Each press is held 100 ms and the next one waits until the sink has been
 // quiet (below -60 dBFS) for 40 ms, so no tail of a note is taken for the
@@ -20,7 +23,17 @@
 // reader's delivery), the missed presses, the load average, and the audio
 // underruns the program reported on standard error at its end ("velkaro:
 // audio underruns: N", printed by Velkaro only when N > 0, so absent means
-// none; another program's are not known).
+// none; another program's are not known) and the buffer it said it had.
+// The last line is a summary for scripts (bench/key_to_sound_servers.sh):
+//   key_to_sound: summary mode=presses server=pipewire stream=native ...
+// words NAME=VALUE without spaces: the server (pulseaudio, pipewire), the
+// program's stream as the server lists it (pulse: through the PulseAudio
+// protocol, native: PipeWire's own, none: not seen), server_rt, load
+// (quiet, stress), the counts, p50/p90/p99/max and sink_p50 in ms, the
+// underruns, the buffer the program said (frames at the end, else the last
+// size it grew to, else "start"), the load averages before and after, and
+// tap: the seconds of audio the monitor delivered over the measurement's
+// seconds (1.000 when the recording keeps up).
 //
 // --melody SECONDS plays a tune instead of timing single presses: keys of
 // the middle row and above it, an eighth note (150 ms) each, for SECONDS;
@@ -28,11 +41,14 @@
 // busy at normal priority. The program's stderr lines are shown (its
 // buffer's growth, if it had to grow).
 //
-// --server-realtime gives the threads of the desktop's PulseAudio daemon
-// (VELKARO_PULSE_PID, exported by scripts/with-desktop.sh, which starts it
-// without) the real-time priority a desktop's PulseAudio or PipeWire takes
-// through RealtimeKit, so the figures are the program's rather than those
-// of a server starved by whatever else runs.
+// --server-realtime gives every thread of every audio server process
+// (VELKARO_AUDIO_PIDS, else VELKARO_PULSE_PID, exported by
+// scripts/with-desktop.sh, which starts them without) SCHED_FIFO, as a
+// desktop's servers take it through RealtimeKit: PulseAudio at 5, its own
+// default; PipeWire, WirePlumber and pipewire-pulse at 20, RealtimeKit's
+// ceiling, where their data threads end up on Debian's desktops. So the
+// figures are the program's rather than those of a server starved by
+// whatever else runs.
 //
 // Usage: bench_key_to_sound [--presses N] [--melody SECONDS] [--load]
 //            [--server-realtime] [--command 'CMD ARGS'] [--window-name NAME]
@@ -110,6 +126,8 @@ public:
 
     bool realtime() const { return tap_.realtime(); }
     bool failed() const { return tap_.failed(); }
+    std::string serverName() { return tap_.serverName(); }
+    std::vector<velkaro::bench::SinkTap::PlaybackStream> playbackStreams() { return tap_.playbackStreams(); }
 
     // The first audible block that arrived at or after `fromNs`.
     std::optional<Block> onsetAfter(int64_t fromNs) {
@@ -147,6 +165,16 @@ public:
             if (!best || zero < *best) best = zero;
         }
         return best;
+    }
+
+    // Seconds of audio (holes included) that arrived in [fromNs, toNs): as
+    // long as the span when the recording keeps up.
+    double deliveredSeconds(int64_t fromNs, int64_t toNs) {
+        int64_t frames = 0;
+        const size_t count = count_.load(std::memory_order_acquire);
+        for (size_t i = 0; i < count; ++i)
+            if (blocks_[i].arrivalNs >= fromNs && blocks_[i].arrivalNs < toNs) frames += blocks_[i].frames;
+        return static_cast<double>(frames) / kRate;
     }
 
 private:
@@ -325,21 +353,41 @@ std::string DefaultCommand() {
     return "'" + dir + "/velkaro'";
 }
 
-// Every thread of the audio server at SCHED_FIFO 5, PulseAudio's own
-// default; false when there is none to raise or it may not be raised.
-bool RaiseServer() {
-    const char* pid = std::getenv("VELKARO_PULSE_PID");
-    if (!pid) return false;
-    std::error_code error;
-    bool all = true, any = false;
-    for (const auto& task : std::filesystem::directory_iterator(std::string("/proc/") + pid + "/task", error)) {
+// Every thread of every audio server process at SCHED_FIFO: PulseAudio at
+// 5, PipeWire's processes at 20. How many threads were raised, and whether
+// every one of them was.
+struct Raised {
+    int threads = 0;
+    bool all = false;
+    std::string servers;  // "pipewire (2 at 20), ..."
+};
+
+Raised RaiseServers() {
+    Raised raised;
+    std::string pids;
+    if (const char* all = std::getenv("VELKARO_AUDIO_PIDS")) pids = all;
+    else if (const char* pulse = std::getenv("VELKARO_PULSE_PID")) pids = pulse;
+    std::istringstream words(pids);
+    bool all = true;
+    for (std::string pid; words >> pid;) {
+        std::string name;
+        std::ifstream(std::string("/proc/") + pid + "/comm") >> name;
         sched_param param{};
-        param.sched_priority = 5;
-        const bool ok = sched_setscheduler(std::atoi(task.path().filename().c_str()), SCHED_FIFO, &param) == 0;
-        all = all && ok;
-        any = true;
+        param.sched_priority = name == "pulseaudio" ? 5 : 20;
+        int count = 0;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator(std::string("/proc/") + pid + "/task", error)) {
+            const bool ok = sched_setscheduler(std::atoi(task.path().filename().c_str()), SCHED_FIFO, &param) == 0;
+            all = all && ok;
+            count += ok ? 1 : 0;
+        }
+        all = all && !error && count > 0;
+        raised.threads += count;
+        raised.servers += (raised.servers.empty() ? "" : ", ") + (name.empty() ? pid : name) + " (" +
+                          std::to_string(count) + " at " + std::to_string(param.sched_priority) + ")";
     }
-    return any && all && !error;
+    raised.all = all && raised.threads > 0;
+    return raised;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -367,11 +415,38 @@ std::string BufferSaid(const std::vector<std::string>& lines) {
     return said.substr(0, said.find(' ', said.find(' ') + 1));
 }
 
-bool TimePresses(Display* display, SinkRecording& tap, const Program& program, int presses) {
+// What the presses gave.
+struct Presses {
     Figures arrival, sink;
+    int missed = 0, unsettled = 0;
+    std::string stream = "none";  // the program's stream as the server lists it
+};
+
+// How the program's stream reached the server: the playback streams not of
+// this process; "native" when pipewire-pulse lists one it does not carry
+// (PipeWire's own streams have no client.api), else "pulse".
+std::string ProgramStream(SinkRecording& tap, bool onPipeWire) {
+    const std::string self = std::to_string(getpid());
+    std::string kind = "none";
+    for (const auto& stream : tap.playbackStreams()) {
+        const auto& p = stream.properties;
+        const auto pid = p.find("application.process.id");
+        if (pid != p.end() && pid->second == self) continue;
+        const auto api = p.find("client.api");
+        if (onPipeWire && (api == p.end() || api->second != "pipewire-pulse")) return "native";
+        kind = "pulse";
+    }
+    return kind;
+}
+
+Presses TimePresses(Display* display, SinkRecording& tap, const Program& program, int presses, bool onPipeWire) {
+    Presses result;
+    Figures& arrival = result.arrival;
+    Figures& sink = result.sink;
+    int& missed = result.missed;
+    int& unsettled = result.unsettled;
     // The presses again, by the buffer the program had when they sounded.
     std::vector<std::pair<std::string, Figures>> bySize;
-    int missed = 0, unsettled = 0;
     for (int i = -1; i < presses; ++i) {
         // Quiet for 40 ms, so the onset found is this press's.
         if (!WaitUntil([&] { return tap.quietFor(40'000'000); }, 3s)) ++unsettled;
@@ -380,6 +455,7 @@ bool TimePresses(Display* display, SinkRecording& tap, const Program& program, i
         Key(display, XK_z, true);
         std::optional<SinkRecording::Block> onset;
         WaitUntil([&] { return (onset = tap.onsetAfter(pressed)).has_value(); }, 1000ms);
+        if (i < 0) result.stream = ProgramStream(tap, onPipeWire);  // while the note sounds
         const int64_t heldUntil = pressed + 100'000'000;
         while (SteadyNs() < heldUntil) std::this_thread::sleep_for(1ms);
         Key(display, XK_z, false);
@@ -393,7 +469,9 @@ bool TimePresses(Display* display, SinkRecording& tap, const Program& program, i
         if (bySize.empty() || bySize.back().first != size) bySize.push_back({size, {}});
         bySize.back().second.ms.push_back(arrival.ms.back());
         // The onset's own sample on the server's render clock.
-        if (auto zero = tap.frameZeroNs(pressed - 2'000'000'000, SteadyNs())) {
+        // Over a short span, so that cycles the recording lost before it
+        // (see the delivery check below) shift the time line little.
+        if (auto zero = tap.frameZeroNs(pressed - 300'000'000, SteadyNs())) {
             const double at = *zero + static_cast<double>(onset->firstFrame + onset->firstAudible) * 1e9 / kRate;
             sink.ms.push_back((at - static_cast<double>(pressed)) / 1e6);
         }
@@ -405,7 +483,28 @@ bool TimePresses(Display* display, SinkRecording& tap, const Program& program, i
     sink.print("press to onset at the sink");
     std::printf("  missed presses: %d (no sound within 1 s); started before the sink was quiet: %d\n", missed,
                 unsettled);
-    return missed == 0 && !arrival.ms.empty();
+    std::printf("  the program's stream: %s\n", result.stream == "native"  ? "PipeWire's own (native)"
+                                                 : result.stream == "pulse" ? "through the PulseAudio protocol"
+                                                                            : "not seen on the server");
+    return result;
+}
+
+// The buffer the program said it had: "N frames" at its end, else the last
+// size it grew to ("9.3 ms"), else "" (what it started with).
+std::string BufferAtEnd(const std::vector<std::string>& lines) {
+    static const std::string kTag = "(buffer ";
+    for (const std::string& line : lines)
+        if (const size_t at = line.find(kTag); at != std::string::npos && line.find("underruns") != std::string::npos)
+            return line.substr(at + kTag.size(), line.find(" frames", at) - at - kTag.size()) + " frames";
+    return BufferSaid(lines);
+}
+
+// A word without spaces for the summary line.
+std::string Word(std::string text) {
+    if (text.empty()) return "-";
+    for (char& c : text)
+        if (c == ' ') c = '_';
+    return text;
 }
 
 // A tune on the keys for `seconds`: eighth notes of 150 ms, each released
@@ -470,11 +569,19 @@ int main(int argc, char** argv) {
     }
 
     std::printf("key_to_sound: %s, window \"%s\"\n", options.command.c_str(), options.windowName.c_str());
-    std::printf("  load average before: %s; reader at real-time priority: %s\n", LoadAverage().c_str(),
+    const std::string loadBefore = LoadAverage();
+    std::printf("  load average before: %s; reader at real-time priority: %s\n", loadBefore.c_str(),
                 tap.realtime() ? "yes" : "no");
-    if (options.serverRealtime)
-        std::printf("  audio server at real-time priority: %s\n",
-                    RaiseServer() ? "yes" : "no (not allowed, or no VELKARO_PULSE_PID)");
+    const std::string serverName = tap.serverName();
+    const bool onPipeWire = serverName.find("PipeWire") != std::string::npos;
+    std::printf("  audio server: %s\n", serverName.c_str());
+    Raised raised;
+    if (options.serverRealtime) {
+        raised = RaiseServers();
+        std::printf("  audio server at real-time priority: %s%s%s\n",
+                    raised.all ? "yes: " : "no (not allowed, or no VELKARO_AUDIO_PIDS)",
+                    raised.threads > 0 && !raised.all ? "; raised " : "", raised.servers.c_str());
+    }
     Program program(options.command, options.windowName);
     if (!program.start(why)) {
         std::printf("key_to_sound: %s\n", why.c_str());
@@ -515,33 +622,77 @@ int main(int argc, char** argv) {
     }
 
     bool ok = true;
+    Presses presses;
+    const int64_t measureFrom = SteadyNs();
     if (options.melodySeconds > 0) {
         // One note first, so the stream is open and the samples loaded.
         Key(display, XK_z, true);
         std::this_thread::sleep_for(300ms);
+        presses.stream = ProgramStream(tap, onPipeWire);
         Key(display, XK_z, false);
         std::this_thread::sleep_for(700ms);
         PlayMelody(display, options.melodySeconds);
         std::printf("  played a melody of %.0f s: eighth notes of 150 ms\n", options.melodySeconds);
         std::this_thread::sleep_for(500ms);
     } else {
-        ok = TimePresses(display, tap, program, options.presses);
+        presses = TimePresses(display, tap, program, options.presses, onPipeWire);
+        ok = presses.missed == 0 && !presses.arrival.ms.empty();
+    }
+    const int64_t measureTo = SteadyNs();
+    // The recording keeps up when it delivered as much audio as time went
+    // by (a stalled monitor makes presses look missed or late).
+    const double spanS = static_cast<double>(measureTo - measureFrom) / 1e9;
+    const double deliveredS = tap.deliveredSeconds(measureFrom, measureTo);
+    std::printf("  the sink's monitor delivered %.2f s of audio in %.2f s\n", deliveredS, spanS);
+    // PipeWire's graph drops a client's cycle when it answers late, and on a
+    // busy machine that costs any recording a few per cent (pw-record's too);
+    // the times on the sink's clock, counted in samples, then run early. A
+    // recording stalled for good (as a monitor on the connection that also
+    // plays was on pipewire-pulse) misses presses.
+    if (deliveredS < 0.8 * spanS) {
+        std::printf("key_to_sound: the recording stalled; the figures above do not hold\n");
+        ok = false;
+    } else if (deliveredS < 0.98 * spanS) {
+        std::printf("  (%.0f %% of the sink's audio never reached the recording: the times on the sink's clock "
+                    "do not hold, those at the reader do)\n",
+                    100 * (1 - deliveredS / spanS));
     }
     if (stress > 0) {
         kill(-stress, SIGTERM);
         waitpid(stress, nullptr, 0);
     }
-    std::printf("  load average after: %s\n", LoadAverage().c_str());
+    const std::string loadAfter = LoadAverage();
+    std::printf("  load average after: %s\n", loadAfter.c_str());
 
     const int rc = program.end(display, options.endByEsc);
     const std::vector<std::string> lines = program.output();
     for (const std::string& line : lines)
         if (line.rfind("velkaro:", 0) == 0) std::printf("  program: %s\n", line.c_str());
     const std::optional<long> underruns = UnderrunsIn(lines);
-    if (options.windowName.rfind("Velkaro", 0) == 0)
+    const bool velkaro = options.windowName.rfind("Velkaro", 0) == 0;
+    if (velkaro)
         std::printf("  underruns: %ld\n", underruns.value_or(0));
     else
         std::printf("  underruns: not known for this program\n");
+    const std::string buffer = velkaro ? BufferAtEnd(lines) : "";
+    auto ms = [&](const Figures& f, double q) {
+        char text[32] = "-";
+        if (!f.ms.empty()) std::snprintf(text, sizeof(text), "%.2f", f.at(q));
+        return std::string(text);
+    };
+    std::printf(
+        "key_to_sound: summary mode=%s server=%s stream=%s server_rt=%s load=%s presses=%d heard=%zu missed=%d "
+        "p50=%s p90=%s p99=%s max=%s sink_p50=%s underruns=%s buffer=%s load_before=%s load_after=%s tap=%.3f\n",
+        options.melodySeconds > 0 ? "melody" : "presses", onPipeWire ? "pipewire" : "pulseaudio",
+        presses.stream.c_str(), !options.serverRealtime ? "no" : raised.all ? "yes" : "failed",
+        options.load ? (stress > 0 ? "stress" : "failed") : "quiet",
+        options.melodySeconds > 0 ? 0 : options.presses, presses.arrival.ms.size(), presses.missed,
+        ms(presses.arrival, 0.5).c_str(), ms(presses.arrival, 0.9).c_str(), ms(presses.arrival, 0.99).c_str(),
+        ms(presses.arrival, 1.0).c_str(), ms(presses.sink, 0.5).c_str(),
+        velkaro ? std::to_string(underruns.value_or(0)).c_str() : "unknown",
+        Word(velkaro && buffer.empty() ? "start" : buffer).c_str(),
+        Word(loadBefore.substr(0, loadBefore.find(' '))).c_str(), Word(loadAfter.substr(0, loadAfter.find(' '))).c_str(),
+        spanS > 0 ? deliveredS / spanS : 0.0);
     if (rc != 0 && options.endByEsc) {
         std::printf("key_to_sound: the program ended with %d\n", rc);
         ok = false;

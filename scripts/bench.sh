@@ -12,8 +12,13 @@
 #   - both bench_key_to_sound runs again with --server-realtime: the private
 #     desktop's PulseAudio then has the real-time priority a desktop's audio
 #     server takes through RealtimeKit;
+#   - bench/key_to_sound_servers.sh: 100 presses on the PulseAudio desktop
+#     and on the PipeWire one (PipeWire, WirePlumber, pipewire-pulse), quiet
+#     and with both cores busy, the servers at real-time priority, in one
+#     table side by side;
 #   - bench/startup.sh (launch to window mapped, resident memory);
-#   - bench/idle_cpu.sh (CPU of the idle program, X server and audio server).
+#   - bench/idle_cpu.sh (CPU of the idle program, X server and audio
+#     servers), on the PulseAudio desktop and on the PipeWire one.
 # Exits non-zero if anything failed.
 set -uo pipefail
 
@@ -56,10 +61,18 @@ if [ -x build/bench_key_to_sound ]; then
         scripts/with-desktop.sh build/bench_key_to_sound $args || failed+=("bench_key_to_sound $args")
     done
 fi
-for script in bench/startup.sh bench/idle_cpu.sh; do
+if [ -x build/bench_key_to_sound ]; then
     echo
-    echo "=== $script"
-    "$script" build/velkaro || failed+=("$script")
+    echo "=== bench/key_to_sound_servers.sh"
+    bench/key_to_sound_servers.sh build/bench_key_to_sound || failed+=("bench/key_to_sound_servers.sh")
+fi
+echo
+echo "=== bench/startup.sh"
+bench/startup.sh build/velkaro || failed+=("bench/startup.sh")
+for audio in pulseaudio pipewire; do
+    echo
+    echo "=== bench/idle_cpu.sh on $audio"
+    VELKARO_DESKTOP_AUDIO=$audio bench/idle_cpu.sh build/velkaro || failed+=("bench/idle_cpu.sh on $audio")
 done
 
 echo

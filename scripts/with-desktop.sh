@@ -5,8 +5,18 @@
 # Runs CMD inside a private headless desktop and returns CMD's exit code:
 #   - an Xvfb X server on a free display (1280x1024x24, -noreset, local
 #     connections only, with its own authority cookie);
-#   - a PulseAudio daemon of the calling user (root too) whose only sink,
-#     the default one, is the null sink "velkaro_null";
+#   - an audio server of the calling user (root too) whose only sink, the
+#     default one, is the null sink "velkaro_null", without real-time
+#     priority (benchmarks grant it on purpose):
+#       - by default a PulseAudio daemon; no PipeWire socket is reachable
+#         then (PIPEWIRE_RUNTIME_DIR is the private runtime folder, which
+#         holds none, and PIPEWIRE_REMOTE names its absent pipewire-0, so
+#         libpipewire does not fall back to /run/pipewire either), so a
+#         program that prefers PipeWire falls back to PulseAudio;
+#       - with VELKARO_DESKTOP_AUDIO=pipewire, a private PipeWire session
+#         instead (scripts/pipewire-session.sh: PipeWire, WirePlumber and
+#         pipewire-pulse, whose socket takes PulseAudio's place), its native
+#         socket pipewire-0 in XDG_RUNTIME_DIR;
 #   - no session bus (so nothing gets activated behind our back).
 #   - a data folder of its own (XDG_DATA_HOME), so the program's unsaved
 #     notes never land among the user's.
@@ -15,7 +25,12 @@
 #     it runs as the user nobody, since sway refuses to run as root). It
 #     takes virtual keyboards, so `wtype` types into its focused window.
 # CMD sees DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR, XDG_DATA_HOME, PULSE_SERVER,
-# PULSE_RUNTIME_PATH, PULSE_CLIENTCONFIG and QT_QPA_PLATFORM=xcb, and with
+# PULSE_RUNTIME_PATH, PULSE_CLIENTCONFIG, PIPEWIRE_RUNTIME_DIR,
+# PIPEWIRE_REMOTE and QT_QPA_PLATFORM=xcb; VELKARO_DESKTOP_AUDIO (pulseaudio
+# or pipewire), VELKARO_XVFB_PID, VELKARO_PULSE_PID (the server that speaks
+# PulseAudio's protocol: pulseaudio, or pipewire-pulse) and
+# VELKARO_AUDIO_PIDS (every audio server process, space separated: pulseaudio,
+# or pipewire, wireplumber and pipewire-pulse); and with
 # the compositor VELKARO_WAYLAND_DISPLAY (the path of its socket, for
 # WAYLAND_DISPLAY) and SWAYSOCK; WAYLAND_DISPLAY itself is unset, so clients
 # stay on the X server unless told otherwise. Afterwards every process CMD
@@ -34,7 +49,12 @@ say() { [ "${VELKARO_DESKTOP_VERBOSE:-0}" = 1 ] && echo "with-desktop: $*" >&2; 
 die() { echo "with-desktop: $*" >&2; exit 1; }
 
 wayland=${VELKARO_DESKTOP_WAYLAND:-0}
-tools=(Xvfb xauth xdpyinfo pulseaudio pactl)
+audio=${VELKARO_DESKTOP_AUDIO:-pulseaudio}
+case "$audio" in
+    pulseaudio) tools=(Xvfb xauth xdpyinfo pulseaudio pactl) ;;
+    pipewire) tools=(Xvfb xauth xdpyinfo pipewire wireplumber pipewire-pulse pw-cli pactl setpriv) ;;
+    *) die "VELKARO_DESKTOP_AUDIO must be pulseaudio or pipewire, not '$audio'" ;;
+esac
 [ "$wayland" = 1 ] && tools+=(sway swaymsg setpriv)
 for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null 2>&1 ||
@@ -45,6 +65,9 @@ desk=$(mktemp -d "${TMPDIR:-/tmp}/velkaro-desktop.XXXXXX") || die "cannot create
 chmod 700 "$desk"
 xvfb_pid=""
 pulse_pid=""
+session_pid=""
+audio_pids=""
+protocol_pid=""
 sway_pid=""
 sway_dir=""
 cmd_pid=""
@@ -79,7 +102,12 @@ cleanup() {
         say "stopping sway ($sway_pid)"
         stop_pid "$sway_pid"
     fi
-    say "stopping PulseAudio ($pulse_pid) and Xvfb ($xvfb_pid)"
+    if [ -n "$session_pid" ]; then
+        say "stopping the PipeWire session ($session_pid)"
+        stop_pid "$session_pid"
+    fi
+    [ -n "$pulse_pid" ] && say "stopping PulseAudio ($pulse_pid)"
+    say "stopping Xvfb ($xvfb_pid)"
     stop_pid "$pulse_pid"
     stop_pid "$xvfb_pid"
     [ -n "$sway_dir" ] && rm -rf "$sway_dir"
@@ -159,24 +187,57 @@ export XDG_DATA_HOME="$desk/data"
 # No session bus for anything started here: the daemon, the clients and CMD.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$desk/no-session-bus"
 
-# As root PulseAudio only warns outside system mode; its own HOME keeps it
-# from touching the caller's ~/.config/pulse. DISPLAY is hidden from it so it
-# does not register itself with the X server.
-env -u DISPLAY HOME="$desk/pulse-home" \
-    pulseaudio --daemonize=no --system=no --exit-idle-time=-1 -n \
-    --use-pid-file=no --realtime=no --high-priority=no \
-    --log-target=stderr --log-level=error \
-    -L "module-null-sink sink_name=velkaro_null sink_properties=device.description=velkaro_null" \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$desk/pulse/native" \
-    >"$desk/pulse.log" 2>&1 </dev/null &
-pulse_pid=$!
+if [ "$audio" = pipewire ]; then
+    # Its own folders lie in $desk/pipewire; its native socket pipewire-0 in
+    # XDG_RUNTIME_DIR and its pulse socket at PULSE_SERVER, as on a desktop.
+    # It ends its servers itself when it is stopped.
+    "$(dirname "$0")/pipewire-session.sh" --runtime-dir "$XDG_RUNTIME_DIR" \
+        --pulse-socket "$desk/pulse/native" --ready-file "$desk/pipewire.ready" \
+        "$desk/pipewire" >/dev/null 2>"$desk/pipewire.log" </dev/null &
+    session_pid=$!
+    for ((i = 0; i < 450; i++)); do # it gives up itself after 20 s a step
+        [ -f "$desk/pipewire.ready" ] && break
+        kill -0 "$session_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ ! -f "$desk/pipewire.ready" ]; then
+        sed 's/^/  /' "$desk/pipewire.log" >&2
+        die "the PipeWire session did not start"
+    fi
+    while IFS='=' read -r name value; do
+        case "$name" in
+            PIPEWIRE_RUNTIME_DIR | PIPEWIRE_REMOTE | PULSE_SERVER) export "$name=$value" ;;
+            VELKARO_AUDIO_PIDS) audio_pids=$value ;;
+            VELKARO_PIPEWIRE_PULSE_PID) protocol_pid=$value ;;
+        esac
+    done <"$desk/pipewire.ready"
+    say "PipeWire session $session_pid (servers $audio_pids) at $PULSE_SERVER and $PIPEWIRE_REMOTE"
+else
+    # As root PulseAudio only warns outside system mode; its own HOME keeps
+    # it from touching the caller's ~/.config/pulse. DISPLAY is hidden from
+    # it so it does not register itself with the X server.
+    env -u DISPLAY HOME="$desk/pulse-home" \
+        pulseaudio --daemonize=no --system=no --exit-idle-time=-1 -n \
+        --use-pid-file=no --realtime=no --high-priority=no \
+        --log-target=stderr --log-level=error \
+        -L "module-null-sink sink_name=velkaro_null sink_properties=device.description=velkaro_null" \
+        -L "module-native-protocol-unix auth-anonymous=1 socket=$desk/pulse/native" \
+        >"$desk/pulse.log" 2>&1 </dev/null &
+    pulse_pid=$!
 
-if ! ready "$pulse_pid" pactl info; then
-    sed 's/^/  pulseaudio: /' "$desk/pulse.log" >&2
-    die "PulseAudio did not start"
+    if ! ready "$pulse_pid" pactl info; then
+        sed 's/^/  pulseaudio: /' "$desk/pulse.log" >&2
+        die "PulseAudio did not start"
+    fi
+    pactl set-default-sink velkaro_null >/dev/null 2>&1
+    say "PulseAudio $pulse_pid at $PULSE_SERVER"
+    # No PipeWire for its clients: a folder without a socket, and an absolute
+    # remote that does not exist (libpipewire would try a remote given by
+    # name in /run/pipewire too).
+    export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR" PIPEWIRE_REMOTE="$XDG_RUNTIME_DIR/pipewire-0"
+    audio_pids=$pulse_pid
+    protocol_pid=$pulse_pid
 fi
-pactl set-default-sink velkaro_null >/dev/null 2>&1
-say "PulseAudio $pulse_pid at $PULSE_SERVER"
 
 # --- Wayland compositor (on request) -------------------------------------
 if [ "$wayland" = 1 ]; then
@@ -218,7 +279,8 @@ fi
 # --- the command --------------------------------------------------------
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 export QT_QPA_PLATFORM=xcb
-export VELKARO_XVFB_PID="$xvfb_pid" VELKARO_PULSE_PID="$pulse_pid"
+export VELKARO_XVFB_PID="$xvfb_pid" VELKARO_PULSE_PID="$protocol_pid" VELKARO_AUDIO_PIDS="$audio_pids"
+export VELKARO_DESKTOP_AUDIO="$audio"
 
 # Job control gives CMD a process group of its own, so whatever it leaves
 # running can be ended with it. That group is not the terminal's foreground

@@ -43,17 +43,29 @@ void InitPipeWire() {
     });
 }
 
+bool IsSocket(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 // The socket libpipewire connects to: PIPEWIRE_REMOTE (a name, or a path
 // when absolute, "pipewire-0" by default) in PIPEWIRE_RUNTIME_DIR, else
-// XDG_RUNTIME_DIR. Looking first spares a desktop without PipeWire the
-// context, which costs milliseconds at start.
-std::string PipeWireSocket() {
+// XDG_RUNTIME_DIR, else the system-wide /run/pipewire; "" when there is
+// none. Looking first spares a desktop without PipeWire the context, which
+// costs milliseconds at start.
+std::string PipeWireSocket(std::string& looked) {
     const char* remote = std::getenv("PIPEWIRE_REMOTE");
     const std::string name = remote && *remote ? remote : "pipewire-0";
-    if (name[0] == '/') return name;
+    looked = name;
+    if (name[0] == '/') return IsSocket(name) ? name : std::string();
     const char* dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
     if (!dir || !*dir) dir = std::getenv("XDG_RUNTIME_DIR");
-    return dir && *dir ? std::string(dir) + "/" + name : std::string();
+    if (dir && *dir) {
+        looked = std::string(dir) + "/" + name;
+        if (IsSocket(looked)) return looked;
+    }
+    const std::string system = "/run/pipewire/" + name;
+    return IsSocket(system) ? system : std::string();
 }
 
 std::string Latency(int frames, double rate) {
@@ -106,10 +118,8 @@ public:
     // Connects, waits for the server's answer and for the stream to exist
     // on the server. `why` says what failed.
     bool open(std::string& why) {
-        const std::string socket = PipeWireSocket();
-        struct stat info {};
-        if (socket.empty() || stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
-            return fail(why, "no PipeWire socket at " + (socket.empty() ? std::string("(no runtime folder)") : socket));
+        std::string looked;
+        if (PipeWireSocket(looked).empty()) return fail(why, "no PipeWire socket at " + looked);
         InitPipeWire();
         loop_ = pw_thread_loop_new("velkaro-pipewire", nullptr);
         if (!loop_) return fail(why, "no PipeWire thread loop");

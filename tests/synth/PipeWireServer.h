@@ -8,7 +8,7 @@
 //
 // Threads: one thread uses a server (start, stop, crash, running); clients
 // may run anywhere. Failures: start() returns false when a tool is missing
-// or the session does not come up within 30 s; log() then says why.
+// or the session does not come up within 45 s; log() then says why.
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -84,7 +84,7 @@ public:
                                 dir_, dir_ + "/session.log"},
                                {PathVariable()});
         if (pid_ < 0) return false;
-        for (int i = 0; i < 1500; ++i) {
+        for (int i = 0; i < 2250; ++i) {  // 45 s: the script gives up after 20 s a step
             if (readReady(ready)) return true;
             if (ChildEnded(pid_)) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
