@@ -159,12 +159,25 @@ int CountSinkInputs(const Server& server) {
 }
 
 // Ends a playback stream from the server's side, as when its device goes.
+// True when the server did end it.
 template <typename Server>
 bool KillSinkInput(const Server& server, uint32_t index) {
-    return AskServer(server.address(), [&](pa_context* c, bool* done) {
+    struct Answer {
+        bool* done = nullptr;
+        bool killed = false;
+    } answer;
+    const bool asked = AskServer(server.address(), [&](pa_context* c, bool* done) {
+        answer.done = done;
         return pa_context_kill_sink_input(
-            c, index, [](pa_context*, int, void* data) { *static_cast<bool*>(data) = true; }, done);
+            c, index,
+            [](pa_context*, int success, void* data) {
+                auto* a = static_cast<Answer*>(data);
+                a->killed = success != 0;
+                *a->done = true;
+            },
+            &answer);
     });
+    return asked && answer.killed;
 }
 
 }  // namespace velkaro::test

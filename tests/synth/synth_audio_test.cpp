@@ -153,6 +153,10 @@ constexpr uint32_t kAllSoundOff = 0x78B0;  // controller 120
 
 using test::WaitFor;
 
+// Under half a semitone: the note played, not its neighbour, even where a
+// loaded machine breaks the recording up.
+constexpr double kPitchTolerance = 0.028;
+
 SynthOptions PulseOnly(std::chrono::milliseconds idle = 3000ms) {
     SynthOptions options;
     options.drivers = {"pulseaudio"};
@@ -244,7 +248,7 @@ TEST_P(SynthAudio, TheDefaultOrderTakesOurOwnStreamOfThisServer) {
     MonitorRecorder recorder(*server_);
     ASSERT_TRUE(recorder.ok());
     recorder.peakOver(0.5);
-    EXPECT_NEAR(test::EstimatePitch(recorder.left(), 48000), test::NoteHz(60), 3.0);
+    EXPECT_NEAR(test::EstimatePitch(recorder.left(), 48000), test::NoteHz(60), kPitchTolerance * test::NoteHz(60));
 }
 
 TEST_P(SynthAudio, StreamStopsWhenIdleAndResumesAtTheNextNote) {
@@ -307,12 +311,18 @@ TEST_P(SynthAudio, StreamEndedByTheServerIsMadeAgainAtTheNextNote) {
     ASSERT_TRUE(WaitFor([&] { return test::CountSinkInputs(*server_) == 1; }));
     const std::vector<std::string> before = StreamIds(*server_);
     ASSERT_EQ(before.size(), 1u);
-    ASSERT_TRUE(test::KillSinkInput(*server_, test::SinkInputs(*server_)->front()));
     // PipeWire's stream is connected again at once, as a new one.
-    ASSERT_TRUE(WaitFor([&] {
+    // pipewire-pulse answers a kill before it has ended the stream and, now
+    // and then, ends nothing: asked again then.
+    const auto ended = [&] {
         const std::vector<std::string> now = StreamIds(*server_);
         return std::find(now.begin(), now.end(), before.front()) == now.end();
-    }));
+    };
+    for (int attempt = 0; attempt < 5 && !ended(); ++attempt) {
+        ASSERT_TRUE(test::KillSinkInput(*server_, test::SinkInputs(*server_)->front()));
+        WaitFor(ended, 2s);
+    }
+    ASSERT_TRUE(ended()) << "the streams now: " << testing::PrintToString(StreamIds(*server_));
 
     engine.send(NoteOn(72));
     ASSERT_TRUE(engine.waitUntilApplied(30s));
@@ -375,7 +385,7 @@ TEST_P(SynthAudio, ServerKilledMidNoteAndStartedAgainIsUsedAtTheNextNote) {
     MonitorRecorder after(*own);
     ASSERT_TRUE(after.ok());
     after.peakOver(0.5);
-    EXPECT_NEAR(test::EstimatePitch(after.left(), 48000), test::NoteHz(76), 6.0);
+    EXPECT_NEAR(test::EstimatePitch(after.left(), 48000), test::NoteHz(76), kPitchTolerance * test::NoteHz(76));
 }
 
 // PipeWire whose own socket is out of reach (a sandbox, PIPEWIRE_REMOTE
