@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -114,6 +115,34 @@ void TForm1::Attach(Instrument& instrument, UnsavedNotes* unsaved) {
             if (p->tag() == vk) p->setRaised(!pressed);
     });
     watchUnsaved();
+}
+
+void TForm1::AttachUnsaved(UnsavedNotes* unsaved) {
+    unsaved_ = unsaved;
+    watchUnsaved();
+    if (unsaved_ && notesView_.Count() > 0) unsaved_->Changed();
+}
+
+void TForm1::AfterFirstPaint(std::function<void()> work) {
+    if (afterFirstPaintDone_) {
+        RunHandler(work);
+        return;
+    }
+    afterFirstPaint_.push_back(std::move(work));
+}
+
+void TForm1::runAfterFirstPaint() {
+    if (afterFirstPaintDone_) return;
+    afterFirstPaintDone_ = true;
+    for (auto& work : std::exchange(afterFirstPaint_, {})) RunHandler(work);
+}
+
+void TForm1::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (painted_) return;
+    painted_ = true;
+    // After this paint has reached the screen.
+    QTimer::singleShot(0, this, [this] { runAfterFirstPaint(); });
 }
 
 void TForm1::WarnDeviceBusy() {
@@ -556,6 +585,7 @@ void TForm1::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] {
         if (!activated_) RunHandler([&] { FormActivate(); });
     });
+    QTimer::singleShot(1000, this, [this] { runAfterFirstPaint(); });
 }
 
 void TForm1::changeEvent(QEvent* event) {

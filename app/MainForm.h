@@ -59,6 +59,16 @@ public:
     // The instrument the window shows and commands, and where the list's
     // unsaved entries are kept (nowhere when null). Once, before start-up.
     void Attach(Instrument& instrument, UnsavedNotes* unsaved);
+    // Where the list's unsaved entries are kept, given after start-up to a
+    // window attached with none: from now on every change of the list is
+    // kept, and entries the list holds already are kept at once. Once.
+    void AttachUnsaved(UnsavedNotes* unsaved);
+    // Runs `work` on the window's thread once the window has been painted
+    // for the first time (or a second after it was first shown, should no
+    // paint come: a window that starts minimized), through the error report
+    // as a command would; at once when that has happened already. For what
+    // start-up need not do before the window is seen.
+    void AfterFirstPaint(std::function<void()> work);
     // Start-up's warning when no output device could be opened.
     void WarnDeviceBusy();
     // Mirrors the instrument's device menu in the "Устройство вывода" submenu.
@@ -143,10 +153,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class FormLoopHost;
+    void runAfterFirstPaint();
 
     void buildControls();
     void buildMenus();
@@ -237,6 +249,9 @@ private:
     QString trayHint_;
     bool shownOnce_ = false;
     bool activated_ = false;
+    bool painted_ = false;
+    bool afterFirstPaintDone_ = false;
+    std::vector<std::function<void()>> afterFirstPaint_;
     // Menu-bar items whose key the note list's pop-up menu uses as well.
     std::vector<QAction*> sharedKeyItems_;
     // Every menu-bar item with a shortcut: their keys win over the edit boxes.

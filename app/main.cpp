@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "app/ErrorReport.h"
 #include "app/FormLoopHost.h"
@@ -33,8 +34,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<VelkaroApplication> app;
     std::unique_ptr<Prompts> prompts;
     try {
-        // The synthesizer and the port scan start on threads of their own at
-        // once, so they are ready by the time the window asks for them.
+        // The synthesizer's audio stream, the port scan and the program's
+        // own port are made on threads of their own at once, so they are
+        // ready by the time the built window asks for them; the sound font
+        // is read only from then on, not beside the window's building.
         std::unique_ptr<MidiSystem> midi = CreatePlatformMidiSystem();
         std::unique_ptr<MidiInputSystem> inputs = CreatePlatformMidiInputs();
         app = std::make_unique<VelkaroApplication>(argc, argv);
@@ -49,7 +52,10 @@ int main(int argc, char** argv) {
         bool needsInputGroup = false;
         std::unique_ptr<KeyStateSource> keySource = CreateDesktopKeySource(&needsInputGroup);
 
-        UnsavedNotes unsaved(UnsavedNotes::DefaultFolder(), clock);
+        // Made once the window has been seen (below): its lock file waits
+        // for the disk. Every start begins with an empty list, so nothing
+        // is missed meanwhile.
+        std::optional<UnsavedNotes> unsaved;
 
         // Every message box, the error report's included, goes through one
         // seam.
@@ -58,16 +64,21 @@ int main(int argc, char** argv) {
         TForm1 Form1(nullptr, prompts.get());
         FormLoopHost host(Form1);
         Instrument instrument(*midi, clock, *keySource, host, Form1.notes(), inputs.get());
-        StartInstrument(Form1, instrument, &unsaved);
-        Form1.CreateAboutBox();
+        StartInstrument(Form1, instrument, nullptr);
         if (needsInputGroup) Form1.ShowInputGroupHint();
         // A request to end from the system (or the session) ends the program
         // as the exit command does, keeping what was not saved.
         QuitOnSignals(&Form1, [&Form1] { RunHandler([&] { Form1.N2Click(); }); });
-        // The session may end the program without closing its window.
-        QObject::connect(app.get(), &QGuiApplication::commitDataRequest, &Form1,
-                         [&unsaved] { unsaved.Flush(); });
         Form1.show();
+        // What the first sight of the window does not need.
+        Form1.AfterFirstPaint([&] {
+            unsaved.emplace(UnsavedNotes::DefaultFolder(), clock);
+            Form1.AttachUnsaved(&*unsaved);
+            // The session may end the program without closing its window.
+            QObject::connect(app.get(), &QGuiApplication::commitDataRequest, &Form1,
+                             [&unsaved] { unsaved->Flush(); });
+            Form1.CreateAboutBox();
+        });
         QApplication::exec();
         // The window closed the device on its way out; closing again is
         // harmless and covers an end by other means.

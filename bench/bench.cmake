@@ -1,5 +1,5 @@
 find_package(benchmark REQUIRED)
-foreach(part core synth keys ui files notes midi)
+foreach(part core synth keys ui files notes midi startup)
   if(EXISTS ${CMAKE_SOURCE_DIR}/bench/${part}.cmake)
     include(bench/${part}.cmake)
   endif()

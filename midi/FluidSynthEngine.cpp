@@ -177,9 +177,9 @@ bool FluidSynthEngine::waitUntilApplied(std::chrono::milliseconds timeout) {
 }
 
 void FluidSynthEngine::run() {
+    if (options_.beforeSynthMade) options_.beforeSynthMade();
     fluid_synth_t* synth = settings_->get() ? new_fluid_synth(settings_->get()) : nullptr;
     if (synth) {
-        if (options_.beforeFontLoad) options_.beforeFontLoad();
         if (!options_.soundFont.empty())
             fontLoaded_.store(fluid_synth_sfload(synth, options_.soundFont.c_str(), 0) != FLUID_FAILED);
     }

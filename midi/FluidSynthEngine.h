@@ -56,8 +56,9 @@ struct SynthOptions {
     // streams; any other name is a FluidSynth driver ("fluid:pulseaudio" is
     // FluidSynth's own PulseAudio driver). By default as VELKARO_AUDIO says.
     std::vector<std::string> drivers = AudioDriversFor(std::getenv("VELKARO_AUDIO"));
-    // Runs on the loading thread just before the sound font is read.
-    std::function<void()> beforeFontLoad;
+    // Runs on the worker thread before it makes the synth and reads the
+    // sound font (both take tens of milliseconds of the processor).
+    std::function<void()> beforeSynthMade;
 };
 
 // FluidR3_GM.sf2 when installed, else the system's default-GM.sf2, else "".

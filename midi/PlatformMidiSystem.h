@@ -23,6 +23,14 @@ inline constexpr const char* kMapperProductName = "Velkaro MIDI Mapper";
 // With `prewarm` the synthesizer and its audio stream are set up on another
 // thread right away, so that the first open of device 0 or the mapper only
 // collects the result.
+//
+// firstUse, when given, runs once, on the thread that first asks the system
+// anything (its devices, their names, an open, a rescan), or else in the
+// destructor. CreatePlatformMidiSystem makes the synth and reads the sound
+// font only then: a program asks once its window is built, so that building
+// it does not share the processor with them, while the audio stream is
+// opened beside it all the same. The members are called from one thread at
+// a time.
 class PlatformMidiSystem final : public MidiSystem {
 public:
     using EngineFactory = std::function<std::shared_ptr<FluidSynthEngine>()>;
@@ -33,7 +41,8 @@ public:
     PlatformMidiSystem(EngineFactory engineFactory,
                        std::shared_future<std::shared_ptr<ExternalPorts>> externalPorts,
                        bool prewarm = false, PortReader reread = {},
-                       std::shared_future<std::shared_ptr<MidiPort>> ownPort = {});
+                       std::shared_future<std::shared_ptr<MidiPort>> ownPort = {},
+                       std::function<void()> firstUse = {});
     ~PlatformMidiSystem() override;
 
     int deviceCount() override;
@@ -44,6 +53,7 @@ public:
     bool isOwnPort(int id) override;
 
 private:
+    void used();
     ExternalPorts* external();
     size_t externalCount();
     std::shared_ptr<MidiPort> ownPort();
@@ -53,6 +63,8 @@ private:
     std::shared_future<std::shared_ptr<ExternalPorts>> externalPorts_;
     PortReader reread_;
     std::shared_future<std::shared_ptr<MidiPort>> ownPort_;
+    std::function<void()> firstUse_;
+    std::once_flag used_;
     std::mutex engineMutex_;
     std::shared_ptr<FluidSynthEngine> engine_;
     // The prewarmed audio stream: true when it holds an acquireAudio() that

@@ -10,11 +10,13 @@ namespace velkaro {
 PlatformMidiSystem::PlatformMidiSystem(EngineFactory engineFactory,
                                        std::shared_future<std::shared_ptr<ExternalPorts>> externalPorts,
                                        bool prewarm, PortReader reread,
-                                       std::shared_future<std::shared_ptr<MidiPort>> ownPort)
+                                       std::shared_future<std::shared_ptr<MidiPort>> ownPort,
+                                       std::function<void()> firstUse)
     : engineFactory_(std::move(engineFactory)),
       externalPorts_(std::move(externalPorts)),
       reread_(std::move(reread)),
-      ownPort_(std::move(ownPort)) {
+      ownPort_(std::move(ownPort)),
+      firstUse_(std::move(firstUse)) {
     if (prewarm)
         prewarmed_ = std::async(std::launch::async, [this] {
             std::shared_ptr<FluidSynthEngine> synth = engine();
@@ -23,7 +25,15 @@ PlatformMidiSystem::PlatformMidiSystem(EngineFactory engineFactory,
 }
 
 PlatformMidiSystem::~PlatformMidiSystem() {
+    // Before the engine goes: its end may wait for what waits for this.
+    used();
     if (prewarmed_.valid() && prewarmed_.get()) engine_->releaseAudio();
+}
+
+void PlatformMidiSystem::used() {
+    std::call_once(used_, [this] {
+        if (firstUse_) firstUse_();
+    });
 }
 
 std::shared_ptr<FluidSynthEngine> PlatformMidiSystem::engine() {
@@ -65,14 +75,17 @@ std::shared_ptr<MidiPort> PlatformMidiSystem::ownPort() {
 }
 
 int PlatformMidiSystem::deviceCount() {
+    used();
     return 1 + static_cast<int>(externalCount()) + (ownPort() ? 1 : 0);
 }
 
 bool PlatformMidiSystem::isOwnPort(int id) {
+    used();
     return id >= 1 && static_cast<size_t>(id) == externalCount() + 1 && ownPort();
 }
 
 std::optional<std::string> PlatformMidiSystem::productName(int id) {
+    used();
     if (id == kMapper) return std::string(kMapperProductName);
     if (id == 0) return std::string(kSynthProductName);
     if (isOwnPort(id)) return std::string(kOwnPortName);
@@ -81,6 +94,7 @@ std::optional<std::string> PlatformMidiSystem::productName(int id) {
 }
 
 std::string PlatformMidiSystem::deviceKey(int id) {
+    used();
     if (id == kMapper) return kMapperKey;
     if (id == 0) return kSynthKey;
     if (isOwnPort(id)) return kOwnPortKey;
@@ -90,6 +104,7 @@ std::string PlatformMidiSystem::deviceKey(int id) {
 }
 
 std::unique_ptr<MidiPort> PlatformMidiSystem::open(int id) {
+    used();
     if (id == kMapper || id == 0) {
         // The prewarmed stream goes to the first port; when it failed, the
         // open below tries again.
@@ -104,6 +119,7 @@ std::unique_ptr<MidiPort> PlatformMidiSystem::open(int id) {
 }
 
 void PlatformMidiSystem::rescan() {
+    used();
     if (!reread_) return;
     std::promise<std::shared_ptr<ExternalPorts>> read;
     read.set_value(reread_());
@@ -118,9 +134,19 @@ std::unique_ptr<MidiSystem> CreatePlatformMidiSystem() {
     // Made beside the scan, so that the window waits for neither alone;
     // without a sequencer or a server there is simply no own port.
     auto own = std::async(std::launch::async, [] { return CreateOwnOutputPort(); }).share();
-    return std::make_unique<PlatformMidiSystem>([] { return std::make_shared<FluidSynthEngine>(); },
-                                                std::move(ports), /*prewarm=*/true, read,
-                                                std::move(own));
+    // The synthesizer's worker makes the synth and reads the sound font once
+    // the system is first used (a promise that is let go unkept releases it
+    // too).
+    auto firstUse = std::make_shared<std::promise<void>>();
+    std::shared_future<void> used = firstUse->get_future().share();
+    auto engine = [used] {
+        SynthOptions options;
+        options.beforeSynthMade = [used] { used.wait(); };
+        return std::make_shared<FluidSynthEngine>(std::move(options));
+    };
+    return std::make_unique<PlatformMidiSystem>(std::move(engine), std::move(ports), /*prewarm=*/true,
+                                                read, std::move(own),
+                                                [firstUse] { firstUse->set_value(); });
 }
 
 }  // namespace velkaro

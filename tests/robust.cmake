@@ -32,7 +32,10 @@ set_tests_properties(robust_window_read_only_file_as_ordinary_user PROPERTIES
 
 # The machine's outputs failing: private PulseAudio and JACK servers.
 pkg_check_modules(ROBUST_JACK REQUIRED IMPORTED_TARGET jack)
-add_executable(robust_device_tests tests/robust/device_faults_test.cpp)
+add_executable(robust_device_tests
+  tests/robust/device_faults_test.cpp
+  tests/robust/midi_system_start_test.cpp
+)
 target_compile_options(robust_device_tests PRIVATE -Wall -Wextra)
 target_link_libraries(robust_device_tests PRIVATE
   velkaro_notes PkgConfig::LIBPULSE PkgConfig::ROBUST_JACK GTest::gtest_main)

@@ -167,7 +167,7 @@ protected:
         SynthRender::SetUp();
         if (IsSkipped()) return;
         SynthOptions options;
-        options.beforeFontLoad = [this] { gate_.get_future().wait(); };
+        options.beforeSynthMade = [this] { gate_.get_future().wait(); };
         engine_ = Start(std::move(options));
     }
     void TearDown() override {

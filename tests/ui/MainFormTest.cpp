@@ -80,6 +80,50 @@ TEST(MainFormStartUp, WithoutAnyDeviceWarnsAndClosesAtTheFirstActivation) {
     EXPECT_TRUE(f.midi.sent.empty());
 }
 
+// Counts the paint events a window gets.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(MainFormStartUp, WorkForAfterTheFirstPaintRunsOnceThePaintIsDoneAndLaterWorkAtOnce) {
+    FormFixture f;
+    f.make();
+    PaintCounter counter;
+    f.form->installEventFilter(&counter);
+    std::vector<int> paintsSeen;  // by each piece of work, when it ran
+    f.form->AfterFirstPaint([&] { paintsSeen.push_back(counter.paints); });
+    f.form->AfterFirstPaint([&] { paintsSeen.push_back(counter.paints); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(paintsSeen.empty());  // not before the window is shown
+
+    f.form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paintsSeen.size() == 2; }, 10000));
+    EXPECT_GE(paintsSeen[0], 1);
+    EXPECT_GE(paintsSeen[1], 1);
+    // Work given afterwards runs at once, and nothing runs twice.
+    f.form->AfterFirstPaint([&] { paintsSeen.push_back(-1); });
+    EXPECT_EQ(paintsSeen.size(), 3u);
+    f.form->update();
+    QTest::qWait(50);
+    EXPECT_EQ(paintsSeen.size(), 3u);
+}
+
+TEST(MainFormStartUp, WorkForAfterTheFirstPaintRunsThroughTheErrorReport) {
+    FormFixture f;
+    f.make();
+    bool after = false;
+    f.form->AfterFirstPaint([] { throw CommandError::ReadFailed(); });
+    f.form->AfterFirstPaint([&] { after = true; });
+    f.form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return after; }, 10000));
+    ASSERT_EQ(f.prompts.shown.size(), 1u);  // reported; the work after it still ran
+    EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
+}
+
 // --- Device switch ------------------------------------------------------------
 
 struct SwitchFixture : FormFixture {

@@ -238,6 +238,53 @@ TEST_F(Unsaved, TheFileFollowsEveryChangeAndASaveOrAnEmptyListRemovesIt) {
     EXPECT_EQ(ReadAll(keeper.file()), RecoveryFileText({"-1(1000)"}));
 }
 
+// The program gives the window its keeper once the window has been seen.
+TEST_F(Unsaved, AKeeperGivenAfterStartUpKeepsWhatTheListHoldsAndEveryLaterChange) {
+    struct Row {
+        const char* name;
+        bool earlierRun;  // a file of an earlier run is there to restore
+        Lines before;     // entries the list holds when the keeper comes
+    };
+    const Row rows[] = {
+        {"empty list, nothing earlier", false, {}},
+        {"empty list, an earlier run's file", true, {}},
+        {"entries already in the list", false, {"60(250)", "-1(125)"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(folder()).removeRecursively();
+        if (row.earlierRun) Earlier(RecoveryFileText({"72(1)"}));
+        FormFixture f;
+        f.make();
+        EXPECT_FALSE(f.ui->restore1->isEnabled());  // no keeper yet
+        if (!row.before.empty()) f.form->notes().SetAll(row.before);
+
+        UnsavedNotes keeper(folder(), clock);
+        f.form->AttachUnsaved(&keeper);
+        EXPECT_EQ(f.ui->restore1->isEnabled(), row.earlierRun);
+        const auto kept = [&] {
+            keeper.Flush();
+            return QFileInfo::exists(keeper.file()) ? ReadAll(keeper.file()) : std::string("(none)");
+        };
+        if (row.before.empty()) {
+            EXPECT_EQ(kept(), "(none)");
+        } else {
+            // Kept without waiting for a change or an end.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return QFileInfo::exists(keeper.file()) &&
+                           ReadAll(keeper.file()) == RecoveryFileText(row.before);
+                },
+                10000));
+        }
+        f.ui->N27->trigger();  // a rest
+        ASSERT_EQ(f.form->notes().Count(), static_cast<int>(row.before.size()) + 1);
+        EXPECT_EQ(kept(), RecoveryFileText(f.form->notes().All()));
+        f.ui->N10->trigger();  // Clear, confirmed
+        EXPECT_EQ(kept(), "(none)");
+    }
+}
+
 TEST_F(Unsaved, F12PutsAnEarlierRunsEntriesInTheListAndTakesItsFileOver) {
     const Lines melody = {"60(250)", "-1(125)", "\xff(3)"};
     const QString earlier = Earlier(RecoveryFileText(melody));
