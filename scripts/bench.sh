@@ -16,7 +16,9 @@
 #     and on the PipeWire one (PipeWire, WirePlumber, pipewire-pulse), quiet
 #     and with both cores busy, the servers at real-time priority, in one
 #     table side by side;
-#   - bench/startup.sh (launch to window mapped, resident memory);
+#   - bench/startup.sh --both (launch to window mapped beside a bare Qt
+#     window, quiet and with both cores busy; resident memory), on the
+#     PulseAudio desktop and on the PipeWire one;
 #   - bench/idle_cpu.sh (CPU of the idle program, X server and audio
 #     servers), on the PulseAudio desktop and on the PipeWire one.
 # Exits non-zero if anything failed.
@@ -66,10 +68,10 @@ if [ -x build/bench_key_to_sound ]; then
     echo "=== bench/key_to_sound_servers.sh"
     bench/key_to_sound_servers.sh build/bench_key_to_sound || failed+=("bench/key_to_sound_servers.sh")
 fi
-echo
-echo "=== bench/startup.sh"
-bench/startup.sh build/velkaro || failed+=("bench/startup.sh")
 for audio in pulseaudio pipewire; do
+    echo
+    echo "=== bench/startup.sh --both on $audio"
+    VELKARO_DESKTOP_AUDIO=$audio bench/startup.sh --both build/velkaro || failed+=("bench/startup.sh on $audio")
     echo
     echo "=== bench/idle_cpu.sh on $audio"
     VELKARO_DESKTOP_AUDIO=$audio bench/idle_cpu.sh build/velkaro || failed+=("bench/idle_cpu.sh on $audio")

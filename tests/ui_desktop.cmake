@@ -34,6 +34,12 @@ if(NOT WIN32)
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/wayland_session_test.sh $<TARGET_FILE:velkaro>)
     set_tests_properties(velkaro_wayland_session PROPERTIES
       SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
+    # The program on a private PipeWire session whose servers are killed
+    # mid-note and started again.
+    add_test(NAME velkaro_pipewire_restart
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/pipewire_restart_test.sh $<TARGET_FILE:velkaro>)
+    set_tests_properties(velkaro_pipewire_restart PROPERTIES
+      SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL TRUE)
     add_test(NAME velkaro_background_key_catching
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/background_catch_test.sh program $<TARGET_FILE:velkaro>)
     set_tests_properties(velkaro_background_key_catching PROPERTIES
