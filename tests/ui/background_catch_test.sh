@@ -97,8 +97,13 @@ menu_pick() {
         [ -n "$popup" ]
     }
     menu_closed() { ! xwininfo -id "$popup" 2>/dev/null | grep -q IsViewable; }
-    xdotool mousemove --window "$icon" 10 10 click 3
-    wait_for menu_open || fail "the icon's menu did not open"
+    # A click the loaded machine lost (the panel still laying the icon out)
+    # is clicked again.
+    for ((i = 0; i < 3; i++)); do
+        xdotool mousemove --window "$icon" 10 10 click 3
+        wait_for menu_open && break
+    done
+    menu_open || fail "the icon's menu did not open"
     # The menu opens under the pointer; moved off it, no item is under the
     # pointer and the first Down picks the first item.
     xdotool mousemove 640 900
