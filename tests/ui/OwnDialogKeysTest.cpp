@@ -47,6 +47,13 @@ public:
         Key(sym, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
+    // The window the X server sends the keys to.
+    Window Focused() {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        return focus;
+    }
     void Type(const char* letters) {
         for (const char* c = letters; *c; ++c) Tap(static_cast<KeySym>(*c));
     }
@@ -124,12 +131,20 @@ TEST_F(OwnDialogKeys, NameTypedIntoTheSaveDialogAndEscStayThere) {
     QString typed;
     bool dialogSeen = false;
     QTimer::singleShot(500, [&] {
+        QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }, 10000);
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         dialogSeen = dialog != nullptr;
-        typist_.Type("qwerty");
-        RunEventLoopFor(200);
+        // Typed once the X server gives it the keyboard, which a slow build
+        // reaches well after the dialog exists and Qt takes it for active.
         if (dialog)
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed = name->text();
+            QTest::qWaitFor([&] { return typist_.Focused() == static_cast<Window>(dialog->winId()); }, 10000);
+        typist_.Type("qwerty");
+        if (dialog)
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                // The X server hands the keys over when a busy machine lets it.
+                QTest::qWaitFor([&] { return name->text().contains(QStringLiteral("qwerty")); }, 10000);
+                typed = name->text();
+            }
         typist_.Tap(XK_Escape);  // cancels the dialog
     });
     ui_->txt3->trigger();  // F10: the save dialog, until it is cancelled

@@ -254,12 +254,14 @@ TEST_F(Unsaved, AKeeperGivenAfterStartUpKeepsWhatTheListHoldsAndEveryLaterChange
         SCOPED_TRACE(row.name);
         QDir(folder()).removeRecursively();
         if (row.earlierRun) Earlier(RecoveryFileText({"72(1)"}));
+        // Made first, so that it outlives the window it is given to, as in
+        // the program.
+        UnsavedNotes keeper(folder(), clock);
         FormFixture f;
         f.make();
         EXPECT_FALSE(f.ui->restore1->isEnabled());  // no keeper yet
         if (!row.before.empty()) f.form->notes().SetAll(row.before);
 
-        UnsavedNotes keeper(folder(), clock);
         f.form->AttachUnsaved(&keeper);
         EXPECT_EQ(f.ui->restore1->isEnabled(), row.earlierRun);
         const auto kept = [&] {
