@@ -250,8 +250,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             // Only PulseAudio answers: the default order falls back to it.
-            velkaro::test::ScopedEnv pulse("PULSE_SERVER", server.address());
-            velkaro::test::ScopedEnv remote("PIPEWIRE_REMOTE", "/nonexistent/pipewire-0");
+            velkaro::test::PulseServer::ClientScope scope(server);
             BenchServer(which, drivers, resumes, &server);
         }
     }

@@ -34,8 +34,6 @@ public:
 
     int step() const { return step_.load(); }
     int frames() const { return frames_[static_cast<size_t>(step())]; }
-    int framesAt(int step) const { return frames_[static_cast<size_t>(std::clamp(step, 0, last()))]; }
-    bool atLargest() const { return step() >= last(); }
 
     // A stream whose buffer was of step `at` ran empty, with `granted`
     // frames of buffer from the server (0: not known). True when that grew

@@ -69,6 +69,13 @@ public:
 
     // Ends the daemon (TERM, then KILL) and reaps it.
     void stop() { EndChild(pid_); }
+    // As the tests of a crash ask it; PulseAudio's clients see no difference.
+    void crash() { stop(); }
+
+    // Points this process's clients at the daemon, and only there: no
+    // PipeWire socket is in reach, so the synthesizer's default order falls
+    // back to PulseAudio, as on a PulseAudio desktop.
+    class ClientScope;
 
 private:
     bool accepts() const {
@@ -104,6 +111,17 @@ private:
     const char* name_;
     std::string old_;
     bool had_ = false;
+};
+
+class PulseServer::ClientScope {
+public:
+    explicit ClientScope(const PulseServer& server)
+        : pulse_("PULSE_SERVER", server.address()), remote_("PIPEWIRE_REMOTE", "/nonexistent/pipewire-0") {}
+    ClientScope(const ClientScope&) = delete;
+    ClientScope& operator=(const ClientScope&) = delete;
+
+private:
+    ScopedEnv pulse_, remote_;
 };
 
 }  // namespace velkaro::test

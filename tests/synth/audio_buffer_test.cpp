@@ -171,7 +171,9 @@ TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
     for (const char* ms : {"13.3", "26.7", "53.3"}) {
         const std::string growth =
             std::string("velkaro: the audio ran short (underrun); its buffer grows to ") + ms + " ms";
-        if (std::string(ms) == "53.3") EXPECT_NE(said.find(growth), std::string::npos) << said;
+        if (std::string(ms) == "53.3") {
+            EXPECT_NE(said.find(growth), std::string::npos) << said;
+        }
         EXPECT_EQ(said.find(growth), said.rfind(growth)) << "said more than once: " << said;
     }
 

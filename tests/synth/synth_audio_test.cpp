@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -53,48 +54,29 @@ public:
     virtual std::shared_ptr<void> reach() const = 0;
 };
 
-class PulseTestServer final : public TestServer {
+// PulseServer or PipeWireServer, whose clients reach it through its
+// ClientScope; `driver` is our own stream there.
+template <typename Server>
+class ServerOf final : public TestServer {
 public:
-    bool start() override { return server_.start(); }
-    void stop() override { server_.stop(); }
-    void crash() override { server_.stop(); }
-    bool running() const override { return server_.running(); }
-    std::string address() const override { return server_.address(); }
-    std::string monitor() const override { return server_.monitor(); }
-    std::string driver() const override { return "pulseaudio"; }
-    std::shared_ptr<void> reach() const override {
-        // No PipeWire socket there: the synthesizer's default order falls
-        // back to PulseAudio, as on a PulseAudio desktop.
-        struct Scope {
-            explicit Scope(const std::string& address)
-                : pulse("PULSE_SERVER", address), remote("PIPEWIRE_REMOTE", "/nonexistent/pipewire-0") {}
-            ScopedEnv pulse, remote;
-        };
-        return std::make_shared<Scope>(server_.address());
-    }
-
-private:
-    PulseServer server_;
-};
-
-class PipeWireTestServer final : public TestServer {
-public:
+    explicit ServerOf(std::string driver) : driver_(std::move(driver)) {}
     bool start() override { return server_.start(); }
     void stop() override { server_.stop(); }
     void crash() override { server_.crash(); }
     bool running() const override { return server_.running(); }
     std::string address() const override { return server_.address(); }
     std::string monitor() const override { return server_.monitor(); }
-    std::string driver() const override { return "pipewire"; }
-    std::shared_ptr<void> reach() const override { return std::make_shared<PipeWireServer::ClientScope>(server_); }
+    std::string driver() const override { return driver_; }
+    std::shared_ptr<void> reach() const override { return std::make_shared<typename Server::ClientScope>(server_); }
 
 private:
-    PipeWireServer server_;
+    Server server_;
+    const std::string driver_;
 };
 
 std::unique_ptr<TestServer> MakeServer(const std::string& kind) {
-    if (kind == "PipeWire") return std::make_unique<PipeWireTestServer>();
-    return std::make_unique<PulseTestServer>();
+    if (kind == "PipeWire") return std::make_unique<ServerOf<PipeWireServer>>("pipewire");
+    return std::make_unique<ServerOf<PulseServer>>("pulseaudio");
 }
 
 // The playback streams as the server names them: PulseAudio never gives
@@ -417,8 +399,7 @@ TEST(SynthFallback, PulseAudioItselfIsTakenWithoutAWord) {
     if (DefaultSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     PulseServer server;
     if (!server.start()) GTEST_SKIP() << "pulseaudio could not be started";
-    ScopedEnv pulse("PULSE_SERVER", server.address());
-    ScopedEnv remote("PIPEWIRE_REMOTE", "/nonexistent/pipewire-0");
+    const PulseServer::ClientScope reach(server);
     testing::internal::CaptureStderr();
     {
         FluidSynthEngine engine;
