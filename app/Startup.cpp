@@ -33,6 +33,21 @@ std::optional<std::string> MissingDisplayMessage(const char* platform, const cha
     return std::string("velkaro: no graphical display (DISPLAY is not set)");
 }
 
+std::string MidiModuleFailureLine(const MidiModuleFailure& failure) {
+    switch (failure.kind) {
+    case MidiModuleFailure::Kind::Missing:
+        return "velkaro: the MIDI module is missing (looked for " + failure.path +
+               "); no MIDI device can be used";
+    case MidiModuleFailure::Kind::NotLoaded:
+        return "velkaro: the MIDI module " + failure.path + " did not load (" + failure.loaderMessage +
+               "); no MIDI device can be used";
+    case MidiModuleFailure::Kind::OtherBuild:
+        return "velkaro: the MIDI module " + failure.path +
+               " belongs to another build of the program; no MIDI device can be used";
+    }
+    return {};
+}
+
 bool InstallRussianTranslation(QCoreApplication& app) {
     const QLocale russian(QLocale::Russian, QLocale::Russia);
     QLocale::setDefault(russian);

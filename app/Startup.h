@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+#include "midi/PlatformMidi.h"
+
 class QCoreApplication;
 
 namespace velkaro {
@@ -17,6 +19,10 @@ class UnsavedNotes;
 // values of QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY (nullptr when unset).
 std::optional<std::string> MissingDisplayMessage(const char* platform, const char* display,
                                                  const char* waylandDisplay);
+
+// The line said on standard error when the machine's MIDI module did not
+// load ("velkaro: ..."; the window then warns that no device opens).
+std::string MidiModuleFailureLine(const MidiModuleFailure& failure);
 
 // Russian for Qt's own texts (the buttons of message boxes and file dialogs)
 // and the default locale. False when Qt's Russian translation is not

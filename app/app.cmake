@@ -39,6 +39,10 @@ if(WIN32)
   set_target_properties(velkaro PROPERTIES WIN32_EXECUTABLE ON)
 endif()
 target_link_libraries(velkaro PRIVATE velkaro_ui)
+if(NOT WIN32)
+  # The program loads its MIDI module at run time (velkaro-midi.so beside it).
+  add_dependencies(velkaro velkaro_midi_module)
+endif()
 target_compile_options(velkaro PRIVATE -Wall -Wextra)
 
 # Installation: the program, its desktop entry and its icon.

@@ -1,9 +1,11 @@
 // Velkaro: a MIDI keyboard instrument played from the PC keyboard.
+#include <QAccessible>
 #include <QFont>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -34,18 +36,24 @@ int main(int argc, char** argv) {
     std::unique_ptr<VelkaroApplication> app;
     std::unique_ptr<Prompts> prompts;
     try {
-        // The synthesizer's audio stream, the port scan and the program's
-        // own port are made on threads of their own at once, so they are
-        // ready by the time the built window asks for them; the sound font
-        // is read only from then on, not beside the window's building.
-        std::unique_ptr<MidiSystem> midi = CreatePlatformMidiSystem();
-        std::unique_ptr<MidiInputSystem> inputs = CreatePlatformMidiInputs();
         app = std::make_unique<VelkaroApplication>(argc, argv);
         // The application's title. (A display name would be appended to
         // every window title, so none is set.)
         QApplication::setApplicationName(QStringLiteral("Velkaro"));
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
         QApplication::setWindowIcon(ProgramIcon());
+        // Whatever Qt would load or start while the window is built, now:
+        // the accessibility bridge (its D-Bus library and thread; the first
+        // slider asks for it). The system's loader takes one library at a
+        // time and a new thread waits for it, so the window's thread would
+        // otherwise wait behind the MIDI module's forty libraries.
+        QAccessible::isActive();
+        // The machine's MIDI is loaded and made on a thread of its own while
+        // the window is built: its libraries, the synthesizer's audio stream,
+        // the port scan and the program's own port are ready by the time the
+        // built window asks for them. The synthesizer reads its sound font
+        // once the window has been seen.
+        std::future<PlatformMidi> loading = StartPlatformMidi();
         InstallRussianTranslation(*app);
 
         SteadyClock clock;
@@ -63,7 +71,11 @@ int main(int argc, char** argv) {
         SetErrorReportPrompts(prompts.get());
         TForm1 Form1(nullptr, prompts.get());
         FormLoopHost host(Form1);
-        Instrument instrument(*midi, clock, *keySource, host, Form1.notes(), inputs.get());
+        PlatformMidi midi = loading.get();
+        // Without it the program goes on as on a machine without MIDI: the
+        // window warns that no device opens.
+        if (midi.failure) std::fprintf(stderr, "%s\n", MidiModuleFailureLine(*midi.failure).c_str());
+        Instrument instrument(*midi.outputs, clock, *keySource, host, Form1.notes(), midi.inputs.get());
         StartInstrument(Form1, instrument, nullptr);
         if (needsInputGroup) Form1.ShowInputGroupHint();
         // A request to end from the system (or the session) ends the program
@@ -72,6 +84,7 @@ int main(int argc, char** argv) {
         Form1.show();
         // What the first sight of the window does not need.
         Form1.AfterFirstPaint([&] {
+            midi.windowSeen();
             unsaved.emplace(UnsavedNotes::DefaultFolder(), clock);
             Form1.AttachUnsaved(&*unsaved);
             // The session may end the program without closing its window.

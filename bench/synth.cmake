@@ -2,7 +2,7 @@
 # idle); runs its own PulseAudio daemon and PipeWire session. See
 # bench/synth/synth_audio_bench.cpp.
 add_executable(bench_synth_audio bench/synth/synth_audio_bench.cpp)
-target_link_libraries(bench_synth_audio PRIVATE velkaro_midi PkgConfig::LIBPULSE)
+target_link_libraries(bench_synth_audio PRIVATE velkaro_midi_linux PkgConfig::LIBPULSE)
 target_compile_definitions(bench_synth_audio PRIVATE VELKARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 target_compile_options(bench_synth_audio PRIVATE -Wall -Wextra)
 
@@ -10,7 +10,7 @@ target_compile_options(bench_synth_audio PRIVATE -Wall -Wextra)
 # sound at the audio server turns into the released note's tail; uses the
 # session's PulseAudio server (scripts/with-desktop.sh) and skips without one.
 add_executable(bench_stop_latency bench/synth/stop_latency_bench.cpp)
-target_link_libraries(bench_stop_latency PRIVATE velkaro_ui velkaro_fakes PkgConfig::LIBPULSE)
+target_link_libraries(bench_stop_latency PRIVATE velkaro_ui velkaro_midi_linux velkaro_fakes PkgConfig::LIBPULSE)
 target_compile_options(bench_stop_latency PRIVATE -Wall -Wextra)
 
 # From an XTest key press on a keyboard program's window to its sound read

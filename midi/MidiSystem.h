@@ -38,4 +38,12 @@ public:
     virtual bool isOwnPort(int /*id*/) { return false; }
 };
 
+// A machine without MIDI outputs.
+class NoMidiOutputs final : public MidiSystem {
+public:
+    int deviceCount() override { return 0; }
+    std::optional<std::string> productName(int) override { return std::nullopt; }
+    std::unique_ptr<MidiPort> open(int) override { return nullptr; }
+};
+
 }  // namespace velkaro

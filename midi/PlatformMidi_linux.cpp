@@ -126,7 +126,7 @@ void PlatformMidiSystem::rescan() {
     externalPorts_ = read.get_future().share();
 }
 
-std::unique_ptr<MidiSystem> CreatePlatformMidiSystem() {
+std::unique_ptr<MidiSystem> CreatePlatformMidiSystem(std::shared_future<void> synthMayStart) {
     // Let no JACK client we make start a server of its own.
     setenv("JACK_NO_START_SERVER", "1", 0);
     const auto read = [] { return std::shared_ptr<ExternalPorts>(EnumerateRtMidiPorts()); };
@@ -135,13 +135,16 @@ std::unique_ptr<MidiSystem> CreatePlatformMidiSystem() {
     // without a sequencer or a server there is simply no own port.
     auto own = std::async(std::launch::async, [] { return CreateOwnOutputPort(); }).share();
     // The synthesizer's worker makes the synth and reads the sound font once
-    // the system is first used (a promise that is let go unkept releases it
-    // too).
+    // the system is first used and synthMayStart is ready (a promise that is
+    // let go unkept releases it too).
     auto firstUse = std::make_shared<std::promise<void>>();
     std::shared_future<void> used = firstUse->get_future().share();
-    auto engine = [used] {
+    auto engine = [used, synthMayStart] {
         SynthOptions options;
-        options.beforeSynthMade = [used] { used.wait(); };
+        options.beforeSynthMade = [used, synthMayStart] {
+            used.wait();
+            if (synthMayStart.valid()) synthMayStart.wait();
+        };
         return std::make_shared<FluidSynthEngine>(std::move(options));
     };
     return std::make_unique<PlatformMidiSystem>(std::move(engine), std::move(ports), /*prewarm=*/true,

@@ -138,7 +138,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<MidiSystem> CreatePlatformMidiSystem() { return std::make_unique<WinMmSystem>(); }
+std::unique_ptr<MidiSystem> CreatePlatformMidiSystem(std::shared_future<void>) { return std::make_unique<WinMmSystem>(); }
 
 std::unique_ptr<MidiInputSystem> CreatePlatformMidiInputs() { return std::make_unique<WinMmInputs>(); }
 

@@ -57,6 +57,7 @@ dpkg-deb -c "$deb"
 # a test program or a library's headers must not reach users' systems.
 meta=usr/share/metainfo/example.velkaro.velkaro.metainfo.xml
 expected="usr/bin/velkaro
+usr/lib/velkaro/velkaro-midi.so
 usr/share/applications/velkaro.desktop
 usr/share/doc/velkaro/changelog.gz
 usr/share/doc/velkaro/copyright
@@ -78,6 +79,11 @@ exe=$root/usr/bin/velkaro
 kind=$(file -b "$exe")
 [[ $kind == ELF*executable* ]] || fail "usr/bin/velkaro is not an ELF executable: $kind"
 [[ $kind == *", stripped"* ]] || fail "usr/bin/velkaro is not stripped: $kind"
+# The platform's MIDI, which the program loads as it starts.
+module=$root/usr/lib/velkaro/velkaro-midi.so
+kind=$(file -b "$module")
+[[ $kind == ELF*"shared object"* ]] || fail "usr/lib/velkaro/velkaro-midi.so is not an ELF shared object: $kind"
+[[ $kind == *", stripped"* ]] || fail "usr/lib/velkaro/velkaro-midi.so is not stripped: $kind"
 
 report=$(desktop-file-validate "$root/usr/share/applications/velkaro.desktop" 2>&1) &&
     [ -z "$report" ] || fail "desktop-file-validate: $report"
@@ -131,7 +137,9 @@ if [ -n "${VELKARO_XVFB_PID:-}" ] && command -v xdotool >/dev/null; then
     rc=0
     wait "$run_pid" || rc=$?
     [ "$rc" -eq 0 ] || { cat "$scratch/run.log" >&2; fail "the packaged program ended with $rc"; }
-    echo "package-deb: the packaged program started, showed its window and ended on Esc"
+    ! grep -q "MIDI module" "$scratch/run.log" ||
+        { cat "$scratch/run.log" >&2; fail "the packaged program did not load its MIDI module"; }
+    echo "package-deb: the packaged program started, loaded its MIDI module, showed its window and ended on Esc"
 fi
 
 # Warnings are shown but pass; errors fail.

@@ -38,5 +38,5 @@ add_executable(robust_device_tests
 )
 target_compile_options(robust_device_tests PRIVATE -Wall -Wextra)
 target_link_libraries(robust_device_tests PRIVATE
-  velkaro_notes PkgConfig::LIBPULSE PkgConfig::ROBUST_JACK GTest::gtest_main)
+  velkaro_notes velkaro_midi_linux PkgConfig::LIBPULSE PkgConfig::ROBUST_JACK GTest::gtest_main)
 gtest_discover_tests(robust_device_tests PROPERTIES TIMEOUT 120)
