@@ -1,15 +1,15 @@
 #include "midi/FluidSynthEngine.h"
 
-#include <alsa/asoundlib.h>
-#include <fluidsynth.h>
 #include <unistd.h>
 
 #include <bitset>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 
 #include "midi/ChannelMessage.h"
 #include "midi/audio/BufferSteps.h"
+#include "midi/audio/FluidLibrary.h"
 #include "midi/audio/FluidSettings.h"
 #include "midi/audio/IdleRule.h"
 #include "midi/audio/Realtime.h"
@@ -49,58 +49,46 @@ std::string DefaultSoundFont() {
     return {};
 }
 
-namespace {
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-}  // namespace
-
-void QuietFluidSynth() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, nullptr, nullptr);
-        // FluidSynth's ALSA driver lets ALSA report a missing device on stderr.
-        snd_lib_error_set_handler(&IgnoreAlsaError);
-    });
-}
-
 // Applies decoded messages to the synth on the worker thread. A channel's
 // preset is selected (and its samples loaded) only when the channel first
 // plays, so the drum kit of channel 10 costs nothing unless it is used.
 class FluidSynthEngine::Control final : public SynthControl {
 public:
-    Control(FluidSynthEngine& engine, fluid_synth_t* synth) : engine_(engine), synth_(synth) {}
+    Control(FluidSynthEngine& engine, const FluidLibrary& fluid, fluid_synth_t* synth)
+        : engine_(engine), fluid_(fluid), synth_(synth) {}
 
     void select(int channel) {
         if (selected_.test(channel)) return;
         selected_.set(channel);
         int font = 0, bank = 0, program = 0;
-        if (fluid_synth_get_program(synth_, channel, &font, &bank, &program) == FLUID_OK)
-            fluid_synth_program_change(synth_, channel, program);
+        if (fluid_.get_program(synth_, channel, &font, &bank, &program) == FLUID_OK)
+            fluid_.program_change(synth_, channel, program);
     }
 
     void noteOn(int channel, int key, int velocity) override {
         select(channel);
-        fluid_synth_noteon(synth_, channel, key, velocity);
+        fluid_.noteon(synth_, channel, key, velocity);
         engine_.wakeAudio();
     }
-    void noteOff(int channel, int key) override { fluid_synth_noteoff(synth_, channel, key); }
+    void noteOff(int channel, int key) override { fluid_.noteoff(synth_, channel, key); }
     void keyPressure(int channel, int key, int value) override {
-        fluid_synth_key_pressure(synth_, channel, key, value);
+        fluid_.key_pressure(synth_, channel, key, value);
     }
     void controlChange(int channel, int controller, int value) override {
-        fluid_synth_cc(synth_, channel, controller, value);
+        fluid_.cc(synth_, channel, controller, value);
     }
     void programChange(int channel, int program) override {
         selected_.set(channel);
-        fluid_synth_program_change(synth_, channel, program);
+        fluid_.program_change(synth_, channel, program);
     }
     void channelPressure(int channel, int value) override {
-        fluid_synth_channel_pressure(synth_, channel, value);
+        fluid_.channel_pressure(synth_, channel, value);
     }
-    void pitchBend(int channel, int value) override { fluid_synth_pitch_bend(synth_, channel, value); }
+    void pitchBend(int channel, int value) override { fluid_.pitch_bend(synth_, channel, value); }
 
 private:
     FluidSynthEngine& engine_;
+    const FluidLibrary& fluid_;
     fluid_synth_t* synth_;
     std::bitset<16> selected_;
 };
@@ -118,21 +106,29 @@ FluidSynthEngine::FluidSynthEngine(SynthOptions options)
                                                  options_.periodFrames * options_.periods);
     pipewireSteps_ = std::make_unique<BufferSteps>(options_.pipewireQuanta, options_.streamPeriodFrames);
 
-    QuietFluidSynth();
-    settings_ = std::make_unique<FluidSettings>();
-    if (fluid_settings_t* settings = settings_->get()) {
-        fluid_settings_setnum(settings, "synth.sample-rate", options_.sampleRate);
-        fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-        fluid_settings_setint(settings, "synth.lock-memory", 0);
-        fluid_settings_setnum(settings, "synth.gain", 0.5);
-        fluid_settings_setint(settings, "synth.reverb.active", options_.effects ? 1 : 0);
-        fluid_settings_setint(settings, "synth.chorus.active", options_.effects ? 1 : 0);
-        fluid_settings_setint(settings, "audio.period-size", options_.periodFrames);
-        fluid_settings_setint(settings, "audio.periods", std::max(2, options_.periods));
-        fluid_settings_setstr(settings, "audio.jack.id", "Velkaro");
-        fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
-    }
     worker_ = std::thread(&FluidSynthEngine::run, this);
+}
+
+FluidSettings* FluidSynthEngine::settings() {
+    std::call_once(settingsMade_, [this] {
+        const FluidLibrary* fluid = LoadFluidSynth();
+        if (!fluid) return;
+        auto made = std::make_unique<FluidSettings>(*fluid);
+        if (fluid_settings_t* settings = made->get()) {
+            fluid->settings_setnum(settings, "synth.sample-rate", options_.sampleRate);
+            fluid->settings_setint(settings, "synth.dynamic-sample-loading", 1);
+            fluid->settings_setint(settings, "synth.lock-memory", 0);
+            fluid->settings_setnum(settings, "synth.gain", 0.5);
+            fluid->settings_setint(settings, "synth.reverb.active", options_.effects ? 1 : 0);
+            fluid->settings_setint(settings, "synth.chorus.active", options_.effects ? 1 : 0);
+            fluid->settings_setint(settings, "audio.period-size", options_.periodFrames);
+            fluid->settings_setint(settings, "audio.periods", std::max(2, options_.periods));
+            fluid->settings_setstr(settings, "audio.jack.id", "Velkaro");
+            fluid->settings_setint(settings, "audio.jack.autoconnect", 1);
+            settings_ = std::move(made);
+        }
+    });
+    return settings_.get();
 }
 
 FluidSynthEngine::~FluidSynthEngine() {
@@ -148,7 +144,7 @@ FluidSynthEngine::~FluidSynthEngine() {
     }
     signalWorker();
     worker_.join();
-    if (fluid_synth_t* synth = synth_.load()) delete_fluid_synth(synth);
+    if (fluid_synth_t* synth = synth_.load()) fluid_->delete_synth(synth);
     // Whoever started the program from a terminal, or a benchmark, learns
     // how often the sound broke up over the run; nothing when it never did.
     if (closedUnderruns_ > 0)
@@ -178,14 +174,19 @@ bool FluidSynthEngine::waitUntilApplied(std::chrono::milliseconds timeout) {
 
 void FluidSynthEngine::run() {
     if (options_.beforeSynthMade) options_.beforeSynthMade();
-    fluid_synth_t* synth = settings_->get() ? new_fluid_synth(settings_->get()) : nullptr;
+    // FluidSynth's library is loaded here, not with the program.
+    FluidSettings* settings = this->settings();
+    const FluidLibrary* fluid = settings ? &settings->fluid() : nullptr;
+    fluid_synth_t* synth = fluid ? fluid->new_synth(settings->get()) : nullptr;
     if (synth) {
         if (!options_.soundFont.empty())
-            fontLoaded_.store(fluid_synth_sfload(synth, options_.soundFont.c_str(), 0) != FLUID_FAILED);
+            fontLoaded_.store(fluid->sfload(synth, options_.soundFont.c_str(), 0) != FLUID_FAILED);
+        fluid_ = fluid;
     }
     synth_.store(synth);
 
-    Control control(*this, synth);
+    std::optional<Control> control;
+    if (synth) control.emplace(*this, *fluid, synth);
     std::vector<uint32_t> batch;
     bool backlog = true;
     for (;;) {
@@ -204,11 +205,11 @@ void FluidSynthEngine::run() {
         }
         if (synth) {
             if (backlog) {
-                applyBacklog(batch, control);
-                control.select(0);  // the channel everything plays on: load its samples now
+                applyBacklog(batch, *control);
+                control->select(0);  // the channel everything plays on: load its samples now
                 RaiseThisThreadToRealtime(kWorkerPriority);
             } else {
-                for (uint32_t word : batch) ApplyShortMessage(word, control);
+                for (uint32_t word : batch) ApplyShortMessage(word, *control);
             }
         }
         if (idle) pauseIdleAudio();
@@ -245,7 +246,7 @@ void FluidSynthEngine::render(float* interleaved, int frames) { renderInterleave
 
 int FluidSynthEngine::activeVoices() {
     fluid_synth_t* synth = synth_.load();
-    return synth ? fluid_synth_get_active_voice_count(synth) : 0;
+    return synth ? fluid_->active_voice_count(synth) : 0;
 }
 
 bool FluidSynthEngine::renderInterleaved(float* out, int frames) {
@@ -254,14 +255,14 @@ bool FluidSynthEngine::renderInterleaved(float* out, int frames) {
         std::memset(out, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
         return false;
     }
-    fluid_synth_write_float(synth, frames, out, 0, 2, out, 1, 2);
+    fluid_->write_float(synth, frames, out, 0, 2, out, 1, 2);
     return IdleRule::Audible(out, 2 * frames);
 }
 
 bool FluidSynthEngine::renderPlanar(float* left, float* right, int frames) {
     fluid_synth_t* synth = synth_.load();
     if (!synth) return false;  // the driver hands us zeroed buffers
-    fluid_synth_write_float(synth, frames, left, 0, 1, right, 0, 1);
+    fluid_->write_float(synth, frames, left, 0, 1, right, 0, 1);
     return IdleRule::Audible(left, frames) || IdleRule::Audible(right, frames);
 }
 
@@ -289,8 +290,8 @@ std::unique_ptr<AudioOutput> FluidSynthEngine::openOutput() {
                              "plays through that, with more delay\n",
                              out->server().c_str(), pipewireRefused.c_str());
             }
-        } else if (settings_->get())
-            out = OpenFluidDriverOutput(*settings_, driver.rfind("fluid:", 0) == 0 ? driver.substr(6) : driver,
+        } else if (FluidSettings* settings = this->settings())
+            out = OpenFluidDriverOutput(*settings, driver.rfind("fluid:", 0) == 0 ? driver.substr(6) : driver,
                                         *this, params_, *retirer_);
         if (out) return out;
     }

@@ -19,6 +19,7 @@ struct _fluid_synth_t;
 namespace velkaro {
 
 class BufferSteps;
+struct FluidLibrary;
 
 // The audio outputs tried in order, by the value of VELKARO_AUDIO (nullptr
 // or "": unset). Unset: our native PipeWire stream, then our PulseAudio
@@ -63,10 +64,6 @@ struct SynthOptions {
 
 // FluidR3_GM.sf2 when installed, else the system's default-GM.sf2, else "".
 std::string DefaultSoundFont();
-
-// Silences the diagnostics FluidSynth (and ALSA under it) print by default.
-// Idempotent.
-void QuietFluidSynth();
 
 // The built-in synthesizer: a FluidSynth synth fed through a message queue.
 //
@@ -136,7 +133,13 @@ private:
     AudioParams streamParams_;    // our own PulseAudio stream
     std::unique_ptr<BufferSteps> streamSteps_;    // ... its buffer, for the run
     std::unique_ptr<BufferSteps> pipewireSteps_;  // our own PipeWire stream's quantum, for the run
+    // FluidSynth's library and settings, made at the first need: the worker
+    // making the synth, or an output of FluidSynth's own drivers.
+    FluidSettings* settings();
+    std::once_flag settingsMade_;
     std::unique_ptr<FluidSettings> settings_;
+    // Set with synth_ (before it), and only then read.
+    const FluidLibrary* fluid_ = nullptr;
     std::atomic<_fluid_synth_t*> synth_{nullptr};
     std::atomic<bool> ready_{false};
     std::atomic<bool> fontLoaded_{false};

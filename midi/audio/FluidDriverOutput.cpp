@@ -82,8 +82,9 @@ private:
     void create() {
         Running next;
         next.slot = std::make_unique<Slot>(Slot{this, generation_.load()});
-        fluid_settings_setstr(settings_.get(), "audio.driver", driver_.c_str());
-        next.driver = new_fluid_audio_driver2(settings_.get(), &FluidDriverOutput::render, next.slot.get());
+        const FluidLibrary& fluid = settings_.fluid();
+        fluid.settings_setstr(settings_.get(), "audio.driver", driver_.c_str());
+        next.driver = fluid.new_audio_driver2(settings_.get(), &FluidDriverOutput::render, next.slot.get());
         if (!next.driver) return;
         current_ = std::move(next);
         paused_.store(false);
@@ -105,7 +106,7 @@ private:
             // the dead driver be (it is called no more).
             failed_.store(true);
         } else {
-            delete_fluid_audio_driver(running.driver);
+            settings_.fluid().delete_audio_driver(running.driver);
         }
         running = Running{};
     }

@@ -1,7 +1,7 @@
 #pragma once
-#include <fluidsynth.h>
-
 #include <memory>
+
+#include "midi/audio/FluidLibrary.h"
 
 namespace velkaro {
 
@@ -10,15 +10,20 @@ namespace velkaro {
 // so FluidSynth's own headers stay with the files that call it.
 class FluidSettings {
 public:
-    FluidSettings() : settings_(new_fluid_settings()) {}
+    // Made by FluidSynth's library, which must have loaded.
+    explicit FluidSettings(const FluidLibrary& fluid)
+        : fluid_(fluid), settings_(fluid.new_settings(), Delete{&fluid}) {}
 
     // Null when FluidSynth could not make them.
     fluid_settings_t* get() const { return settings_.get(); }
+    const FluidLibrary& fluid() const { return fluid_; }
 
 private:
     struct Delete {
-        void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
+        const FluidLibrary* fluid;
+        void operator()(fluid_settings_t* settings) const { fluid->delete_settings(settings); }
     };
+    const FluidLibrary& fluid_;
     std::unique_ptr<fluid_settings_t, Delete> settings_;
 };
 
