@@ -215,7 +215,7 @@ private:
 
 // A JACK client "name" whose output port "out" gives, in the same process
 // cycle, whatever reaches its input port "in"; it also joins other
-// clients' ports.
+// clients' ports, as a patchbay does.
 class MidiThrough {
 public:
     MidiThrough(const std::string& server, const std::string& name) {
@@ -239,18 +239,6 @@ public:
     bool connect(const std::string& from, const std::string& to) {
         return client_ && jack_connect(client_, from.c_str(), to.c_str()) == 0;
     }
-    // The full names of the MIDI ports whose names match `pattern` (a
-    // regular expression) and have `flags`.
-    std::vector<std::string> ports(const std::string& pattern, unsigned long flags) {
-        std::vector<std::string> names;
-        if (!client_) return names;
-        if (const char** found = jack_get_ports(client_, pattern.c_str(), JACK_DEFAULT_MIDI_TYPE, flags)) {
-            for (const char** p = found; *p; ++p) names.emplace_back(*p);
-            jack_free(found);
-        }
-        return names;
-    }
-
     void close() {
         if (!client_) return;
         jack_deactivate(client_);

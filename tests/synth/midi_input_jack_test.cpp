@@ -268,40 +268,38 @@ TEST_F(JackInput, ClientsWhoseNamesDifferOnlyAfterThirtyOneCharactersEachOpenThe
 TEST_F(JackInput, AnInputThatGivesBackWhatTheOutputSendsIsClosedAndNothingGoesRound) {
     struct Row {
         const char* what;
-        std::string loopPort;  // the input closed as a loop
-        // Joins the output to the input; the sink records what reaches the
-        // port the loop runs through.
-        std::function<bool(Rig&, MidiOutput&, MidiThrough&, MidiSink&)> join;
+        // Opens the output and the input "velkaro-through:out", joined
+        // through the through port, whose output the sink records.
+        std::function<bool(Rig&, MidiThrough&, MidiSink&)> join;
     };
     const Row rows[] = {
-        {"a through port chosen on both sides", "velkaro-through:out",
-         [](Rig& rig, MidiOutput&, MidiThrough&, MidiSink& sink) {
+        {"the through port chosen on both sides",
+         [](Rig& rig, MidiThrough&, MidiSink& sink) {
              return sink.connectFrom("velkaro-through:out") && rig.OpenOutput("velkaro-through:in") &&
                     rig.player.Open("velkaro-through:out");
          }},
-        {"the own port connected to the input", "velkaro-keyboard:out",
-         [](Rig& rig, MidiOutput& out, MidiThrough& patchbay, MidiSink& sink) {
-             MidiSystem& system = out.system();
+        {"the own port connected to the input's port",
+         [](Rig& rig, MidiThrough& patchbay, MidiSink& sink) {
+             MidiSystem& system = rig.out.system();
              for (int id = 0; id < system.deviceCount(); ++id)
-                 if (system.isOwnPort(id) && !out.Open(id)) return false;
-             if (!out.hasPort() || !rig.player.Open("velkaro-keyboard:out")) return false;
-             const std::vector<std::string> ours = patchbay.ports(":Velkaro Input$", JackPortIsInput);
-             return ours.size() == 1 && patchbay.connect("Velkaro MIDI:Velkaro", ours[0]) &&
-                    sink.connectFrom("Velkaro MIDI:Velkaro");
+                 if (system.isOwnPort(id) && !rig.out.Open(id)) return false;
+             // Joined before the input opens, which waits for its own
+             // connection to carry: so do these by then.
+             return rig.out.hasPort() && patchbay.connect("Velkaro MIDI:Velkaro", "velkaro-through:in") &&
+                    sink.connectFrom("velkaro-through:out") && rig.player.Open("velkaro-through:out");
          }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         MidiThrough through(server(), "velkaro-through");
-        MidiSource keyboard(server(), "velkaro-keyboard");
         MidiSink sink(server(), "velkaro-port");
-        ASSERT_TRUE(through.ok() && keyboard.ok() && sink.ok());
+        ASSERT_TRUE(through.ok() && sink.ok());
         auto outputs = CreatePlatformMidiSystem();
         auto inputs = CreatePlatformMidiInputs();
         Rig rig(*outputs, *inputs);
         std::vector<std::string> loops;
         rig.player.SetLoopListener([&](const InputPlayer::Loop& loop) { loops.push_back(loop.port); });
-        ASSERT_TRUE(row.join(rig, rig.out, through, sink));
+        ASSERT_TRUE(row.join(rig, through, sink));
 
         // What the Z key does: a note-on at its press, its release later.
         rig.out.SendNote(60, 127);
@@ -309,7 +307,7 @@ TEST_F(JackInput, AnInputThatGivesBackWhatTheOutputSendsIsClosedAndNothingGoesRo
         PumpUntil([] { return false; }, 100ms);  // the echo comes back and is dropped
         rig.out.SendNote(60, 0);
         ASSERT_TRUE(PumpUntil([&] { return !loops.empty(); }, 10s));
-        EXPECT_EQ(loops, std::vector<std::string>{row.loopPort});
+        EXPECT_EQ(loops, std::vector<std::string>{"velkaro-through:out"});
         EXPECT_EQ(rig.player.port(), "");
         EXPECT_FALSE(rig.out.AnySounding());
         EXPECT_FALSE(rig.keys.InputHolds(60));
