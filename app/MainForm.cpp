@@ -47,6 +47,11 @@ constexpr int kListItemHeight = 13;
 
 QString Utf8(const char* s) { return QString::fromUtf8(s); }
 
+// How the output submenu captions an item.
+QString DeviceCaption(const DeviceMenu::Item& item) {
+    return item.ownPort ? Utf8(kOwnPortCaption) : QString::fromStdString(item.caption);
+}
+
 // The window's controls are laid out by hand, in client-area pixels.
 template <class W>
 W* Place(W* widget, const char* name, int left, int top, int width, int height) {
@@ -114,6 +119,7 @@ void TForm1::Attach(Instrument& instrument, UnsavedNotes* unsaved) {
         for (KeyPanel* p : PanelList)
             if (p->tag() == vk) p->setRaised(!pressed);
     });
+    in_->input().SetLoopListener([this](const InputPlayer::Loop& loop) { warnInputLoop(loop.port); });
     watchUnsaved();
 }
 
@@ -485,8 +491,7 @@ void TForm1::ShowDeviceItems() {
 void TForm1::refreshDeviceChecks() {
     const auto& items = in_->devices().items();
     for (size_t k = 0; k < items.size() && k < DeviceItems.size(); ++k) {
-        DeviceItems[k]->setText(items[k].ownPort ? Utf8(kOwnPortCaption)
-                                                 : QString::fromStdString(items[k].caption));
+        DeviceItems[k]->setText(DeviceCaption(items[k]));
         DeviceItems[k]->setData(items[k].tag);
         DeviceItems[k]->setChecked(items[k].checked);
     }
@@ -635,6 +640,21 @@ void TForm1::OutputDeviceClick(QAction* sender) {
         prompts_->Tell(this, {Prompts::Icon::Warning, Utf8(kDeviceWarningCaption),
                               Utf8(kDeviceOpenFailedText)});
     refreshDeviceChecks();
+}
+
+void TForm1::warnInputLoop(const std::string& port) {
+    // Named as the submenus name them at the moment the loop was found.
+    QString input = QString::fromStdString(port);
+    for (const InputMenu::Item& item : in_->inputDevices().items())
+        if (item.port == port) input = QString::fromStdString(item.caption);
+    QString output;
+    for (const DeviceMenu::Item& item : in_->devices().items())
+        if (item.checked) output = DeviceCaption(item);
+    const QString text = InputLoopText(input, output);
+    // Said once the input's messages have been dealt with, not amid them.
+    QTimer::singleShot(0, this, [this, text] {
+        RunHandler([&] { prompts_->Tell(this, {Prompts::Icon::Warning, Utf8(kInputLoopCaption), text}); });
+    });
 }
 
 void TForm1::InputDeviceClick(QAction* sender) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/FileDialogs.h"
@@ -163,6 +164,9 @@ private:
     void buildControls();
     void buildMenus();
     void refreshDeviceChecks();
+    // Says which input (its full port name) was closed for giving back
+    // what the output sends.
+    void warnInputLoop(const std::string& port);
     void refreshInputChecks();
     // Makes `menu` hold `count` checkable items named prefix0, prefix1, ...
     // in `items`, keeping the ones it has; a click on one runs `click`.

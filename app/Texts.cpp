@@ -8,6 +8,12 @@ QString NoteNameHint(int offset) {
     return QString::fromUtf8(kNames[((offset % 12) + 12) % 12]);
 }
 
+QString InputLoopText(const QString& input, const QString& output) {
+    return QStringLiteral("Устройство ввода «%1» возвращает всё, что посылается на устройство "
+                          "вывода «%2», и отключено, чтобы ноты не ходили по кругу.")
+        .arg(input, output);
+}
+
 QString FileTempoHint(int32_t position) {
     return QStringLiteral("Файл будет записан с темпом %1").arg(position);
 }

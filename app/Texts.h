@@ -22,6 +22,11 @@ inline constexpr const char* kOwnPortCaption = "Velkaro (виртуальный 
 // a port would not open.
 inline constexpr const char* kNoInputCaption = "Нет";
 inline constexpr const char* kInputOpenFailedText = "Невозможно открыть устройство ввода!";
+// What is said (warning, OK) when the chosen input gave back what the
+// output sends and was closed for it: one line naming both, as their
+// submenus caption them.
+inline constexpr const char* kInputLoopCaption = "Петля MIDI";
+QString InputLoopText(const QString& input, const QString& output);
 
 // The hint of "Отлавливать нажатые клавиши" where the keyboard plays only
 // while the window is in front and access to the kernel's keyboards would

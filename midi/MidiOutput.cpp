@@ -20,6 +20,7 @@ void MidiOutput::Close() {
 
 void MidiOutput::send(uint32_t word) {
     if (!port_) return;
+    if (watcher_) watcher_(word);
     // The results of the sends are not looked at: a device that fails (an
     // external port that vanished) must not end the playback or the command
     // that sent, nor keep the device from being closed.

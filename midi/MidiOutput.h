@@ -1,7 +1,9 @@
 #pragma once
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "midi/MidiSystem.h"
 #include "midi/ShortMessage.h"
@@ -39,12 +41,18 @@ public:
     bool IsSounding(int32_t note) const { return IsDataByte(note) && sounding_.test(note); }
     bool AnySounding() const { return sounding_.any(); }
 
+    // Is told every word that goes to the device, on the sending thread,
+    // just before it goes (the one watcher; an empty one ends the watch).
+    using SendWatcher = std::function<void(uint32_t word)>;
+    void WatchSends(SendWatcher watcher) { watcher_ = std::move(watcher); }
+
 private:
     void send(uint32_t word);
 
     MidiSystem& system_;
     std::unique_ptr<MidiPort> port_;
     std::bitset<128> sounding_;
+    SendWatcher watcher_;
 };
 
 }  // namespace velkaro

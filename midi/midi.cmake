@@ -5,6 +5,7 @@ find_package(Threads REQUIRED)
 
 add_library(velkaro_midi STATIC
   midi/DeviceMenu.cpp
+  midi/EchoGuard.cpp
   midi/MidiOutput.cpp
   midi/TimeLine.cpp
   midi/Wait.cpp

@@ -15,9 +15,12 @@ constexpr int32_t kBendCentreMsb = 64;  // with LSB 0: no bend
 
 InputPlayer::InputPlayer(MidiInputSystem& inputs, MidiOutput& out, KeyStateTable& keys,
                          KeyLights& lights, Recorder& recorder, Clock& clock)
-    : inputs_(inputs), out_(out), keys_(keys), lights_(lights), recorder_(recorder), clock_(clock) {}
+    : inputs_(inputs), out_(out), keys_(keys), lights_(lights), recorder_(recorder), clock_(clock) {
+    out_.WatchSends([this](uint32_t word) { echoes_.Sent(word, clock_.NowNs()); });
+}
 
 InputPlayer::~InputPlayer() {
+    out_.WatchSends({});
     // Only the port's thread is stopped here: the output closes by itself,
     // releasing every note, and the window may be going already.
     in_.reset();
@@ -25,6 +28,8 @@ InputPlayer::~InputPlayer() {
 
 bool InputPlayer::Open(const std::string& port) {
     Close();
+    // What was sent before cannot come back through this port.
+    echoes_.Reset();
     in_ = inputs_.Open(port, [this](const uint8_t* bytes, size_t size) { Receive(bytes, size); });
     if (!in_) return false;
     port_ = port;
@@ -34,15 +39,33 @@ bool InputPlayer::Open(const std::string& port) {
 void InputPlayer::Close() {
     if (!in_) return;
     in_.reset();  // nothing arrives after this
-    // What arrived before still plays: among it may be the releases.
+    // What arrived before still plays: among it may be the releases. (A
+    // loop found in it closes the input there and then.)
     Drain();
+    LetGo();
+    port_.clear();
+}
+
+void InputPlayer::LetGo() {
     const int64_t now = clock_.NowNs();
     for (int32_t note = 0; note < 128; ++note)
         if (keys_.InputHolds(note)) Release(note, now);
     if (sustained_) out_.SendController(kSustainPedal, 0);
     if (bent_) out_.SendPitchBend(0, kBendCentreMsb);
     sustained_ = bent_ = false;
+}
+
+void InputPlayer::BreakLoop() {
+    const Loop loop{port_};
+    in_.reset();  // nothing arrives after this
+    // What still waits is the output's own coming back: none of it plays.
+    InputEvent event;
+    while (queue_.Pop(event)) {
+    }
+    LetGo();
     port_.clear();
+    echoes_.Reset();
+    if (loopListener_) loopListener_(loop);
 }
 
 bool InputPlayer::CloseIfGone() {
@@ -73,7 +96,18 @@ void InputPlayer::Drain() {
     // Cleared before the queue is read: what arrives meanwhile asks anew.
     wakeAsked_.store(false);
     InputEvent event;
-    while (queue_.Pop(event)) Play(event);
+    while (queue_.Pop(event)) {
+        switch (echoes_.Arrived(event.bytes.data(), event.size, event.ns)) {
+            case EchoGuard::Verdict::Play:
+                Play(event);
+                break;
+            case EchoGuard::Verdict::Echo:
+                break;
+            case EchoGuard::Verdict::Loop:
+                BreakLoop();
+                return;
+        }
+    }
 }
 
 void InputPlayer::Play(const InputEvent& event) {

@@ -3,10 +3,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/Clock.h"
+#include "midi/EchoGuard.h"
 #include "midi/InputQueue.h"
 #include "midi/MidiInputs.h"
 #include "midi/MidiOutput.h"
@@ -27,6 +30,12 @@ namespace velkaro {
 //
 // Messages arrive on the port's own thread and wait in a queue for the
 // window's thread, which plays them in order.
+//
+// An input that gives back what the output sends (see EchoGuard for how
+// that is told) never plays it: each echo is dropped as it comes, and at the
+// second echo in a row the input is closed (what it holds released, what
+// still waits dropped, nothing of it played again) and the loop listener
+// is told which port it was. The output is left as it is.
 class InputPlayer {
 public:
     InputPlayer(MidiInputSystem& inputs, MidiOutput& out, KeyStateTable& keys, KeyLights& lights,
@@ -54,11 +63,21 @@ public:
     // Plays what has arrived, in order.
     void Drain();
 
+    // A closed input that was giving back what the output sent.
+    struct Loop {
+        std::string port;  // its full name
+    };
+    // Told, on the window's thread, each time an input is closed as a loop
+    // (within Drain or Close, after the input has been closed).
+    void SetLoopListener(std::function<void(const Loop&)> listener) { loopListener_ = std::move(listener); }
+
 private:
     void Receive(const uint8_t* bytes, size_t size);  // on the port's thread
     void Play(const InputEvent& event);
     void NoteOn(int32_t note, int32_t velocity, int64_t ns);
     void Release(int32_t note, int64_t ns);
+    void LetGo();      // releases what the input holds
+    void BreakLoop();  // closes an input that gives back what was sent
 
     MidiInputSystem& inputs_;
     MidiOutput& out_;
@@ -70,6 +89,8 @@ private:
     bool sustained_ = false;  // the sustain pedal is down
     bool bent_ = false;       // the pitch is bent away from the centre
     std::string port_;
+    EchoGuard echoes_;
+    std::function<void(const Loop&)> loopListener_;
 
     InputQueue queue_;
     std::atomic<bool> wakeLoop_{false};

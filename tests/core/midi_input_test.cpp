@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "midi/ChannelMessage.h"
 #include "midi/DeviceMenu.h"
+#include "midi/EchoGuard.h"
 #include "midi/MidiOutput.h"
 #include "performance/InputMenu.h"
 #include "performance/InputPlayer.h"
@@ -262,6 +264,234 @@ TEST_F(InputFixture, TheInputMenuListsNoneFirstAndFollowsThePorts) {
     ASSERT_TRUE(menu.Choose(0));
     EXPECT_EQ(inputs.openPort, "");
     EXPECT_EQ(captions()[0], (std::pair<std::string, bool>{"", true}));
+}
+
+// A port that gives back what the output sends, some milliseconds later
+// (ALSA's "Midi Through" at once, a JACK connection a few periods on): the
+// input joined to the output. Whatever starts it, the echoes play nothing,
+// the input is closed at the second one and said to be a loop, and every
+// note that went out is released.
+struct EchoLoopFixture : InputFixture {
+    std::vector<Bytes> inFlight;  // sent, not yet back
+    std::vector<std::string> loops;
+    int64_t latencyMs = 0;
+    int echoed = 0;  // a port that has echoed this much gives up (a loop not broken)
+
+    void SetUp() override {
+        InputFixture::SetUp();
+        inputs.names = {"Keys:out", "Loop:0"};
+        player.SetLoopListener([this](const InputPlayer::Loop& loop) { loops.push_back(loop.port); });
+        midi.onSend = [this](uint32_t word) {
+            if (inputs.openPort != "Loop:0" || ++echoed > 1000) return;
+            unsigned char bytes[3];
+            const Bytes message(bytes, bytes + ShortMessageBytes(word, bytes));
+            if (latencyMs == 0)
+                inputs.Play(message);  // back at once, even amid the playing
+            else
+                inFlight.push_back(message);
+        };
+        ASSERT_TRUE(player.Open("Loop:0"));
+    }
+    // Lets what is under way come back and be played, round after round,
+    // until nothing more is (a loop that never stops fails here).
+    void Settle() {
+        for (int round = 0; round < 100; ++round) {
+            player.Drain();
+            if (inFlight.empty()) return;
+            clock.AdvanceMs(latencyMs);
+            for (const Bytes& message : std::exchange(inFlight, {})) inputs.Play(message);
+        }
+        ADD_FAILURE() << "the messages still go round";
+    }
+    void PressAndReleaseZ() {
+        loop.Pass();  // arms the keys
+        source.Press(kZ);
+        loop.Pass();
+        Settle();
+        clock.AdvanceMs(150);
+        source.Release(kZ);
+        loop.Pass();
+        Settle();
+    }
+};
+
+TEST_F(EchoLoopFixture, AnInputJoinedToTheOutputIsClosedAtItsSecondEchoWithNothingLeftSounding) {
+    struct Row {
+        const char* what;
+        int64_t latencyMs;
+        void (*play)(EchoLoopFixture&);
+        std::vector<uint32_t> sent;
+    };
+    const Row rows[] = {
+        {"a PC key, back at once", 0, [](EchoLoopFixture& f) { f.PressAndReleaseZ(); }, {0x7F3C90, 0x003C90}},
+        {"a PC key, back 20 ms later", 20, [](EchoLoopFixture& f) { f.PressAndReleaseZ(); }, {0x7F3C90, 0x003C90}},
+        {"the last echo before the window closes", EchoGuard::kWindowNs / 1'000'000,
+         [](EchoLoopFixture& f) { f.PressAndReleaseZ(); }, {0x7F3C90, 0x003C90}},
+        {"a chord from the playback, released after the loop is found", 5,
+         [](EchoLoopFixture& f) {
+             f.out.SendNote(60, 127);
+             f.out.SendNote(64, 127);
+             f.Settle();
+             EXPECT_EQ(f.player.port(), "");
+             f.out.SendNote(60, 0);
+             f.out.SendNote(64, 0);
+             f.Settle();
+         },
+         {0x7F3C90, 0x7F4090, 0x003C90, 0x004090}},
+        {"an instrument chosen, then a PC key", 0,
+         [](EchoLoopFixture& f) {
+             f.out.SendProgramChange(5);
+             f.Settle();
+             EXPECT_EQ(f.player.port(), "Loop:0");
+             f.PressAndReleaseZ();
+         },
+         {0x05C0, 0x7F3C90, 0x003C90}},
+        {"a keyboard connected to the same port too, then a PC key", 3,
+         [](EchoLoopFixture& f) {
+             f.inputs.Play({0x90, 62, 90});  // the keyboard's note goes out once
+             f.Settle();
+             EXPECT_EQ(f.player.port(), "Loop:0");
+             f.PressAndReleaseZ();
+         },
+         // The keyboard's held note is let go as the input closes.
+         {0x5A3E90, 0x7F3C90, 0x003E90, 0x003C90}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(player.Open("Loop:0"));
+        latencyMs = row.latencyMs;
+        midi.clear();
+        loops.clear();
+        row.play(*this);
+        EXPECT_EQ(midi.words(), row.sent);
+        EXPECT_EQ(loops, std::vector<std::string>{"Loop:0"});
+        EXPECT_EQ(player.port(), "");
+        EXPECT_EQ(inputs.openPort, "");
+        EXPECT_FALSE(out.AnySounding());
+        EXPECT_FALSE(keys.InputHolds(60) || keys.InputHolds(62));
+        int ons = 0, releases = 0;
+        for (uint32_t word : midi.words())
+            if ((word & 0xF0) == 0x90) ++((word >> 16) ? ons : releases);
+        EXPECT_EQ(ons, releases);
+        // Idle from now on: what is sent goes out once and no more.
+        midi.clear();
+        out.SendNote(67, 100);
+        Settle();
+        EXPECT_EQ(midi.words(), std::vector<uint32_t>{0x644390});
+        out.SendNote(67, 0);
+        EXPECT_EQ(loops.size(), 1u);
+    }
+}
+
+// A keyboard on another port while the output sends on its own: nothing it
+// plays is taken for the output's, however close to it.
+TEST_F(InputFixture, AKeyboardOnAnotherPortLosesNothingBesideWhatTheOutputSends) {
+    struct Row {
+        const char* what;
+        // ms to wait before, then what the keyboard plays (empty: a PC key
+        // goes down; {0}: it comes up).
+        std::vector<std::pair<int64_t, Bytes>> steps;
+        std::vector<uint32_t> sent;
+    };
+    const Bytes zDown{}, zUp{0};
+    const Row rows[] = {
+        {"fast repeated notes of one velocity",
+         {{0, {0x90, 60, 80}}, {30, {0x80, 60, 64}}, {30, {0x90, 60, 80}}, {30, {0x80, 60, 64}},
+          {30, {0x90, 60, 80}}, {30, {0x80, 60, 64}}},
+         {0x503C90, 0x003C90, 0x503C90, 0x003C90, 0x503C90, 0x003C90}},
+        {"repeated notes released by velocity 0, some arriving together",
+         {{0, {0x90, 62, 64}}, {0, {0x90, 62, 0}}, {0, {0x90, 62, 64}}, {20, {0x90, 62, 0}},
+          {20, {0x90, 62, 64}}, {20, {0x90, 62, 0}}},
+         {0x403E90, 0x003E90, 0x403E90, 0x003E90, 0x403E90, 0x003E90}},
+        {"the note a PC key plays, with another velocity",
+         {{0, zDown}, {5, {0x90, 60, 100}}, {5, {0x80, 60, 0}}, {5, zUp}},
+         {0x7F3C90, 0x643C90, 0x003C90}},
+        {"the note and velocity a PC key plays, on another channel",
+         {{0, zDown}, {5, {0x92, 60, 127}}, {5, {0x82, 60, 0}}, {5, zUp}},
+         {0x7F3C90, 0x7F3C90, 0x003C90}},
+        {"the note and velocity a PC key played, once the window has passed",
+         {{0, zDown}, {0, zUp}, {EchoGuard::kWindowNs / 1'000'000 + 1, {0x90, 60, 127}},
+          {5, {0x80, 60, 0}}},
+         {0x7F3C90, 0x003C90, 0x7F3C90, 0x003C90}},
+        {"a chord played again",
+         {{0, {0x90, 60, 90}}, {0, {0x90, 64, 90}}, {40, {0x80, 60, 0}}, {0, {0x80, 64, 0}},
+          {40, {0x90, 60, 90}}, {0, {0x90, 64, 90}}, {40, {0x80, 60, 0}}, {0, {0x80, 64, 0}}},
+         {0x5A3C90, 0x5A4090, 0x003C90, 0x004090, 0x5A3C90, 0x5A4090, 0x003C90, 0x004090}},
+    };
+    std::vector<std::string> loops;
+    player.SetLoopListener([&](const InputPlayer::Loop& loop) { loops.push_back(loop.port); });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        loop.Pass();  // arms the keys
+        midi.clear();
+        for (const auto& [waitMs, bytes] : row.steps) {
+            clock.AdvanceMs(waitMs);
+            if (bytes == zDown || bytes == zUp) {
+                (bytes == zDown) ? source.Press(kZ) : source.Release(kZ);
+                loop.Pass();
+            } else {
+                ASSERT_TRUE(inputs.Play(bytes));
+                if (waitMs > 0 || &bytes == &row.steps.back().second) player.Drain();
+            }
+        }
+        player.Drain();
+        EXPECT_EQ(midi.words(), row.sent);
+        EXPECT_FALSE(out.AnySounding());
+        EXPECT_EQ(player.port(), "Keys:out");
+        clock.AdvanceMs(1000);
+    }
+    EXPECT_TRUE(loops.empty());
+}
+
+// The rule on its own: which arrival is the output's own coming back.
+TEST(EchoGuardRule, TakesTheOldestSentMessageBackWithinTheWindowAndNothingElse) {
+    using V = EchoGuard::Verdict;
+    constexpr int64_t ms = 1'000'000;
+    struct Step {
+        bool sent;  // else arrived
+        int64_t atMs;
+        Bytes bytes;
+        V verdict = V::Play;  // for an arrival
+    };
+    struct Row {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Row rows[] = {
+        {"a release may come back as a note-off of any velocity",
+         {{true, 0, {0x90, 60, 0}}, {false, 1, {0x80, 60, 64}, V::Echo}}},
+        {"what comes back first is what was sent first; two in a row are a loop",
+         {{true, 0, {0x90, 60, 9}}, {true, 0, {0xB0, 7, 100}}, {false, 1, {0x90, 60, 9}, V::Echo},
+          {false, 1, {0xB0, 7, 100}, V::Loop}}},
+        {"out of order is no echo, and what was sent before it stops waiting",
+         {{true, 0, {0x90, 60, 9}}, {true, 0, {0xB0, 7, 100}}, {false, 1, {0xB0, 7, 100}},
+          {false, 1, {0x90, 60, 9}}}},
+        {"arrived before it was sent", {{true, 5, {0xC0, 3}}, {false, 4, {0xC0, 3}}}},
+        {"something else said about the same key since",
+         {{true, 0, {0x90, 60, 9}}, {true, 0, {0x90, 64, 9}}, {true, 0, {0x90, 60, 0}},
+          {false, 0, {0x80, 60, 0}}, {false, 0, {0x90, 60, 9}}, {false, 1, {0x90, 64, 9}, V::Echo}}},
+        {"older than the window",
+         {{true, 0, {0xD0, 40}}, {false, EchoGuard::kWindowNs / ms + 1, {0xD0, 40}}}},
+        {"another channel, another value",
+         {{true, 0, {0xE0, 0, 70}}, {false, 1, {0xE1, 0, 70}}, {false, 1, {0xE0, 1, 70}}}},
+        {"each sent message comes back once; a message played between resets the count",
+         {{true, 0, {0x90, 60, 9}}, {false, 1, {0x90, 60, 9}, V::Echo}, {false, 2, {0x90, 60, 9}},
+          {true, 3, {0x90, 60, 9}}, {false, 4, {0x90, 60, 9}, V::Echo}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EchoGuard guard;
+        for (const Step& step : row.steps) {
+            const int64_t ns = 1'000 * ms + step.atMs * ms;
+            if (step.sent) {
+                guard.Sent(step.bytes[0] + (step.bytes[1] << 8) + (step.bytes.size() > 2 ? step.bytes[2] << 16 : 0),
+                           ns);
+            } else {
+                EXPECT_EQ(guard.Arrived(step.bytes.data(), step.bytes.size(), ns), step.verdict)
+                    << int(step.bytes[0]) << " at " << step.atMs;
+            }
+        }
+    }
 }
 
 // The output-device list read anew: the mapper first, then the devices in

@@ -15,7 +15,10 @@ public:
         --sys_.openPorts;
         sys_.log.push_back("close " + std::to_string(id_));
     }
-    void sendShort(uint32_t word) override { sys_.sent.push_back({id_, word}); }
+    void sendShort(uint32_t word) override {
+        sys_.sent.push_back({id_, word});
+        if (sys_.onSend) sys_.onSend(word);
+    }
 
 private:
     RecordingMidiSystem& sys_;

@@ -35,6 +35,9 @@ public:
     std::vector<SentWord> sent;
     std::vector<std::string> log;  // "open N", "close N"
     int openPorts = 0;
+    // Told each word as it is sent (after it is kept in `sent`), as a port
+    // that carries it on somewhere would.
+    std::function<void(uint32_t word)> onSend;
 
     int deviceCount() override { return static_cast<int>(names.size()); }
     std::optional<std::string> productName(int id) override {

@@ -1,7 +1,8 @@
 #pragma once
 // A private JACK server on the dummy backend (no sound hardware needed), a
-// client with a MIDI input port that records what arrives, and one with a
-// MIDI output port that plays what it is given.
+// client with a MIDI input port that records what arrives, one with a MIDI
+// output port that plays what it is given, and one that passes on what
+// reaches its input at its output, as ALSA's "Midi Through" does.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <unistd.h>
@@ -210,6 +211,58 @@ private:
     std::mutex mutex_;
     std::vector<std::vector<unsigned char>> pending_;
     size_t next_ = 0;
+};
+
+// A JACK client "name" whose output port "out" gives, in the same process
+// cycle, whatever reaches its input port "in"; it also joins other
+// clients' ports, as a patchbay does.
+class MidiThrough {
+public:
+    MidiThrough(const std::string& server, const std::string& name) {
+        jack_status_t status{};
+        client_ = jack_client_open(name.c_str(), JackServerName, &status, server.c_str());
+        if (!client_) return;
+        in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(
+            client_, [](jack_nframes_t frames, void* self) { return static_cast<MidiThrough*>(self)->process(frames); },
+            this);
+        if (!in_ || !out_ || jack_activate(client_) != 0) close();
+    }
+    ~MidiThrough() { close(); }
+    MidiThrough(const MidiThrough&) = delete;
+    MidiThrough& operator=(const MidiThrough&) = delete;
+
+    bool ok() const { return client_ != nullptr; }
+
+    // Joins the output port `from` to the input port `to` (full names).
+    bool connect(const std::string& from, const std::string& to) {
+        return client_ && jack_connect(client_, from.c_str(), to.c_str()) == 0;
+    }
+    void close() {
+        if (!client_) return;
+        jack_deactivate(client_);
+        jack_client_close(client_);
+        client_ = nullptr;
+    }
+
+private:
+    int process(jack_nframes_t frames) {
+        void* in = jack_port_get_buffer(in_, frames);
+        void* out = jack_port_get_buffer(out_, frames);
+        jack_midi_clear_buffer(out);
+        const jack_nframes_t events = jack_midi_get_event_count(in);
+        for (jack_nframes_t i = 0; i < events; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, in, i) == 0)
+                jack_midi_event_write(out, event.time, event.buffer, event.size);
+        }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    jack_port_t* out_ = nullptr;
 };
 
 }  // namespace velkaro::test

@@ -34,6 +34,7 @@ using Bytes = std::vector<unsigned char>;
 using test::JackServer;
 using test::MidiSink;
 using test::MidiSource;
+using test::MidiThrough;
 
 constexpr int kVkZ = 90;  // note 60 at octave 5
 constexpr int kVkC = 67;  // note 64
@@ -258,6 +259,62 @@ TEST_F(JackInput, ClientsWhoseNamesDifferOnlyAfterThirtyOneCharactersEachOpenThe
         std::this_thread::sleep_for(50ms);
         QCoreApplication::processEvents();
         EXPECT_EQ(recorded.words(), std::vector<uint32_t>{firstIsOne ? 0x0101B0u : 0x0201B0u});
+    }
+}
+
+// The input joined to the output through the server: a note the PC keys
+// play goes out once and is released once, the input is closed as a loop
+// and said to be one, and nothing more goes round.
+TEST_F(JackInput, AnInputThatGivesBackWhatTheOutputSendsIsClosedAndNothingGoesRound) {
+    struct Row {
+        const char* what;
+        // Opens the output and the input "velkaro-through:out", joined
+        // through the through port, whose output the sink records.
+        std::function<bool(Rig&, MidiThrough&, MidiSink&)> join;
+    };
+    const Row rows[] = {
+        {"the through port chosen on both sides",
+         [](Rig& rig, MidiThrough&, MidiSink& sink) {
+             return sink.connectFrom("velkaro-through:out") && rig.OpenOutput("velkaro-through:in") &&
+                    rig.player.Open("velkaro-through:out");
+         }},
+        {"the own port connected to the input's port",
+         [](Rig& rig, MidiThrough& patchbay, MidiSink& sink) {
+             MidiSystem& system = rig.out.system();
+             for (int id = 0; id < system.deviceCount(); ++id)
+                 if (system.isOwnPort(id) && !rig.out.Open(id)) return false;
+             // Joined before the input opens, which waits for its own
+             // connection to carry: so do these by then.
+             return rig.out.hasPort() && patchbay.connect("Velkaro MIDI:Velkaro", "velkaro-through:in") &&
+                    sink.connectFrom("velkaro-through:out") && rig.player.Open("velkaro-through:out");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        MidiThrough through(server(), "velkaro-through");
+        MidiSink sink(server(), "velkaro-port");
+        ASSERT_TRUE(through.ok() && sink.ok());
+        auto outputs = CreatePlatformMidiSystem();
+        auto inputs = CreatePlatformMidiInputs();
+        Rig rig(*outputs, *inputs);
+        std::vector<std::string> loops;
+        rig.player.SetLoopListener([&](const InputPlayer::Loop& loop) { loops.push_back(loop.port); });
+        ASSERT_TRUE(row.join(rig, through, sink));
+
+        // What the Z key does: a note-on at its press, its release later.
+        rig.out.SendNote(60, 127);
+        ASSERT_EQ(sink.waitFor(1).size(), 1u);
+        PumpUntil([] { return false; }, 100ms);  // the echo comes back and is dropped
+        rig.out.SendNote(60, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !loops.empty(); }, 10s));
+        EXPECT_EQ(loops, std::vector<std::string>{"velkaro-through:out"});
+        EXPECT_EQ(rig.player.port(), "");
+        EXPECT_FALSE(rig.out.AnySounding());
+        EXPECT_FALSE(rig.keys.InputHolds(60));
+        // Whatever was under way has come back by now: nothing goes round.
+        PumpUntil([] { return false; }, 300ms);
+        EXPECT_EQ(sink.waitFor(2), (std::vector<Bytes>{{0x90, 60, 127}, {0x90, 60, 0}}));
+        rig.out.Close();
     }
 }
 

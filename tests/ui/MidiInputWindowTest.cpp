@@ -12,6 +12,7 @@
 
 #include "app/KeyPanel.h"
 #include "app/Texts.h"
+#include "midi/ChannelMessage.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
@@ -74,6 +75,39 @@ TEST(MidiInputWindow, APortThatWontOpenIsSaidOnceAndLeavesNoneChecked) {
     EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Warning);
     EXPECT_EQ(f.prompts.shown[0].text, U(kInputOpenFailedText));
     EXPECT_EQ(Captions(f.ui->input1), (QStringList{U("Нет*"), "Keys:out"}));
+}
+
+// An input that gives back what the output sends: closed once the window's
+// event loop has seen it come back, and said in one line, naming the input
+// and the output as their submenus do.
+TEST(MidiInputWindow, AnInputThatGivesBackWhatTheOutputSendsIsClosedAndSaidOnce) {
+    FormFixture f;
+    f.make();
+    f.midi.onSend = [&f](uint32_t word) {
+        unsigned char bytes[3];
+        if (f.inputs.openPort == "Loop:0")
+            f.inputs.Play(std::vector<uint8_t>(bytes, bytes + ShortMessageBytes(word, bytes)));
+    };
+    f.inputs.names = {"Loop:0"};
+    emit f.ui->input1->aboutToShow();
+    f.ui->input1->actions()[1]->trigger();
+    ASSERT_EQ(f.inputs.openPort, "Loop:0");
+    f.midi.clear();
+    f.instrument->output().SendNote(60, 127);
+    QTest::qWait(50);
+    f.instrument->output().SendNote(60, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.prompts.shown.empty(); }, 5000));
+    QTest::qWait(50);
+    ASSERT_EQ(f.prompts.shown.size(), 1u);
+    EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Warning);
+    EXPECT_EQ(f.prompts.shown[0].title, U("Петля MIDI"));
+    EXPECT_EQ(f.prompts.shown[0].text,
+              U("Устройство ввода «Loop:0» возвращает всё, что посылается на устройство вывода "
+                "«Test Mapper», и отключено, чтобы ноты не ходили по кругу."));
+    EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{0x7F3C90, 0x003C90}));
+    EXPECT_EQ(f.inputs.openPort, "");
+    emit f.ui->input1->aboutToShow();
+    EXPECT_EQ(Captions(f.ui->input1), (QStringList{U("Нет*"), "Loop:0"}));
 }
 
 // Played from another thread, as RtMidi's is: the event loop plays it, the
