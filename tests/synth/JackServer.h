@@ -7,6 +7,7 @@
 #include <jack/midiport.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -129,9 +130,28 @@ public:
     }
     ~MidiSink() { close(); }
 
-    // Connects another client's output port to "in".
-    bool connectFrom(const std::string& source) {
-        return client_ && jack_connect(client_, source.c_str(), jack_port_name(port_)) == 0;
+    // Connects another client's output port to "in", and returns once the
+    // connection carries: the graph takes a new connection at a cycle's
+    // start, so after two whole cycles of this client's a message sent
+    // from now on arrives. (On a busy machine a cycle can come late; a
+    // message sent right after jack_connect could be played into the cycle
+    // before and be lost.)
+    bool connectFrom(const std::string& source,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        return client_ && jack_connect(client_, source.c_str(), jack_port_name(port_)) == 0 &&
+               waitCycles(2, timeout);
+    }
+
+    // Waits until this client has run `count` more whole process cycles:
+    // whatever connection anyone made before the call carries by then.
+    bool waitCycles(uint64_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        const uint64_t from = cycles_.load();
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (cycles_.load() < from + count) {
+            if (!client_ || std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     // Waits until `count` messages have arrived; returns what arrived.
@@ -150,18 +170,22 @@ public:
     int process(jack_nframes_t frames) {
         void* buffer = jack_port_get_buffer(port_, frames);
         const jack_nframes_t events = jack_midi_get_event_count(buffer);
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (jack_nframes_t i = 0; i < events; ++i) {
-            jack_midi_event_t event;
-            if (jack_midi_event_get(&event, buffer, i) == 0)
-                messages_.emplace_back(event.buffer, event.buffer + event.size);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (jack_nframes_t i = 0; i < events; ++i) {
+                jack_midi_event_t event;
+                if (jack_midi_event_get(&event, buffer, i) == 0)
+                    messages_.emplace_back(event.buffer, event.buffer + event.size);
+            }
         }
+        cycles_.fetch_add(1);
         return 0;
     }
 
 private:
     std::mutex mutex_;
     std::vector<std::vector<unsigned char>> messages_;
+    std::atomic<uint64_t> cycles_{0};
 };
 
 // A JACK client "name" with one MIDI output port "out" that plays the

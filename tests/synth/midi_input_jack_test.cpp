@@ -275,8 +275,11 @@ TEST_F(JackInput, AnInputThatGivesBackWhatTheOutputSendsIsClosedAndNothingGoesRo
     const Row rows[] = {
         {"the through port chosen on both sides",
          [](Rig& rig, MidiThrough&, MidiSink& sink) {
+             // The output's own connection carries after a cycle or two
+             // of the server's; on a busy machine later than the output
+             // waits for it.
              return sink.connectFrom("velkaro-through:out") && rig.OpenOutput("velkaro-through:in") &&
-                    rig.player.Open("velkaro-through:out");
+                    rig.player.Open("velkaro-through:out") && sink.waitCycles(2);
          }},
         {"the own port connected to the input's port",
          [](Rig& rig, MidiThrough& patchbay, MidiSink& sink) {
