@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <bitset>
-#include <optional>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "midi/ChannelMessage.h"
 #include "midi/audio/BufferSteps.h"
@@ -174,6 +174,12 @@ bool FluidSynthEngine::waitUntilApplied(std::chrono::milliseconds timeout) {
 
 void FluidSynthEngine::run() {
     if (options_.beforeSynthMade) options_.beforeSynthMade();
+    {
+        // Ended before it was let start (a program that ends before its
+        // window was seen): no synth and no sound font to read for nothing.
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (stopping_) return;
+    }
     // FluidSynth's library is loaded here, not with the program.
     FluidSettings* settings = this->settings();
     const FluidLibrary* fluid = settings ? &settings->fluid() : nullptr;
