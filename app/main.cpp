@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         // the accessibility bridge (its D-Bus library and thread; the first
         // slider asks for it). The system's loader takes one library at a
         // time and a new thread waits for it, so the window's thread would
-        // otherwise wait behind the MIDI module's forty libraries.
+        // otherwise wait behind the MIDI module's libraries.
         QAccessible::isActive();
         // The machine's MIDI is loaded and made on a thread of its own while
         // the window is built: its libraries, the synthesizer's audio stream,

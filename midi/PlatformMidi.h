@@ -54,14 +54,15 @@ struct PlatformMidi {
     std::function<void()> windowSeen = [] {};
 };
 
-// Linux: the platform's MIDI, and the libraries it plays through (FluidSynth
-// with its decoders, RtMidi, ALSA, JACK, the sound servers' clients), live in
-// a module of their own, kMidiModuleName, so that starting the program does
-// not wait for the system's loader to map and relocate some forty libraries
-// before main. LoadPlatformMidi loads the first of `candidates` that exists
-// (a path that does not exist is skipped; one that exists but does not load
-// is the failure, as is a list with none that exists) and makes the outputs
-// (their synthesizer waiting for windowSeen) and the inputs from it. The module stays loaded for the rest of the run.
+// Linux: the platform's MIDI, and the libraries it plays through (RtMidi,
+// ALSA, JACK, the sound servers' clients; FluidSynth's own is loaded later
+// still, when the synth is made), live in a module of their own,
+// kMidiModuleName, so that starting the program does not wait for the
+// system's loader to map them before main. LoadPlatformMidi loads the first
+// of `candidates` that exists (a path that does not exist is skipped; one
+// that exists but does not load is the failure, as is a list with none that
+// exists) and makes the outputs (their synthesizer waiting for windowSeen)
+// and the inputs from it. The module stays loaded for the rest of the run.
 // Windows: WinMM is part of the system; the candidates are not used.
 // Any thread; the program calls it on a thread of its own
 // (StartPlatformMidi) while the window is being built.
@@ -71,7 +72,7 @@ inline constexpr const char* kMidiModuleName = "velkaro-midi.so";
 
 // Where the program looks for its MIDI module: beside the program (a build
 // tree), then in the private library folder of an installed program
-// (<prefix>/lib/<multiarch>/velkaro, found from the program's own place).
+// (<libdir>/velkaro, found from the program's own place).
 std::vector<std::string> MidiModuleCandidates();
 
 // LoadPlatformMidi(MidiModuleCandidates()) on a thread of its own.
