@@ -1,0 +1,12 @@
+# The VM lane's tests (scripts/test-vm.sh runs them, labelled "vm", in a VM
+# with a real kernel: the ALSA sequencer, VirMIDI, uinput). Elsewhere they
+# skip: this machine has no /dev/snd/seq or /dev/uinput.
+if(NOT WIN32)
+  pkg_check_modules(ALSA_FOR_TESTS REQUIRED IMPORTED_TARGET alsa)
+  add_executable(alsa_seq_tests tests/vm/alsa_seq_test.cpp tests/keys/QtTestMain.cpp)
+  target_link_libraries(alsa_seq_tests PRIVATE
+    velkaro_fakes velkaro_midi_linux PkgConfig::ALSA_FOR_TESTS GTest::gtest)
+  target_compile_options(alsa_seq_tests PRIVATE -Wall -Wextra)
+  gtest_discover_tests(alsa_seq_tests DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS vm TIMEOUT 300 RUN_SERIAL TRUE)
+endif()
