@@ -18,3 +18,11 @@ if(NOT WIN32)
   gtest_discover_tests(evdev_uinput_tests DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS vm TIMEOUT 120 RUN_SERIAL TRUE)
 endif()
+# The whole program on the VM's sequencer and a uinput keyboard, read by
+# aseqdump.
+if(TARGET velkaro AND NOT WIN32)
+  add_test(NAME vm_program_alsa_and_evdev
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/vm/program_test.sh $<TARGET_FILE:velkaro>)
+  set_tests_properties(vm_program_alsa_and_evdev PROPERTIES
+    LABELS vm SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+endif()
