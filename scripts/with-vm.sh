@@ -14,8 +14,8 @@
 #     virtio, 9p and overlay modules, mounts this machine's root directory
 #     read-only (9p) under a tmpfs overlay, so the guest may write anywhere
 #     and those writes vanish, and this clone read-write at its own path;
-#     fresh tmpfs on /tmp, /run, /dev/shm and /root (the machine's own X and
-#     Wine sockets in /tmp must not show through);
+#     fresh tmpfs on /tmp, /run and /dev/shm (the machine's own X and Wine
+#     sockets in /tmp must not show through);
 #   - the kernel's modules MODs loaded first with modprobe (default
 #     "snd-seq snd-virmidi snd-seq-dummy uinput evdev": the ALSA sequencer
 #     with "Midi Through" 14:0, four VirMIDI cards 16..19 whose ports are
@@ -111,7 +111,7 @@ mount -t tmpfs -o mode=0755 rw /rw && mkdir -p /rw/upper /rw/work
 mount -t overlay -o lowerdir=/lower,upperdir=/rw/upper,workdir=/rw/work,index=off,xino=off ov /newroot || fail "no overlay"
 n=/newroot
 mount -t 9p -o $o work "$n$work" || fail "no work folder"
-for d in proc sys dev run tmp root; do mkdir -p "$n/$d"; done
+for d in proc sys dev run tmp; do mkdir -p "$n/$d"; done
 mount -t proc proc $n/proc
 mount -t sysfs sys $n/sys
 mount -t devtmpfs dev $n/dev
@@ -120,7 +120,6 @@ mount -t devpts -o ptmxmode=0666,mode=0620 devpts $n/dev/pts
 mount -t tmpfs -o mode=1777 shm $n/dev/shm
 mount -t tmpfs -o mode=0755 run $n/run
 mount -t tmpfs -o mode=1777 tmp $n/tmp
-mount -t tmpfs -o mode=0700 root $n/root
 mkdir -p $n/run/velkaro-vm
 mount -t 9p -o $o ctl $n/run/velkaro-vm || fail "no control folder"
 stty -F /dev/console -onlcr 2>/dev/null

@@ -50,12 +50,12 @@ fail() {
 }
 # Waits up to 60 s (TCG is slow) for a condition.
 wait_for() {
-    local i
-    for ((i = 0; i < 600; i++)); do
+    local end=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$end" ]; do
         "$@" && return 0
-        sleep 0.1
+        sleep 0.2
     done
-    return 1
+    "$@"
 }
 
 through=$(aconnect -o | sed -n "s/^client \([0-9]*\): 'Midi Through'.*/\1/p" | head -n 1)
