@@ -6,20 +6,22 @@
 # and four VirMIDI ports, uinput, evdev), inside a private headless desktop
 # there (scripts/with-desktop.sh: Xvfb and a PulseAudio null sink); one boot
 # runs them all (tests/vm/run_lane.sh). They use build/ (./test builds it)
-# and, for the Windows part, build-windows/Velkaro-*-win64.zip and the Wine
-# prefix that scripts/windows.sh leaves (skipped without them). Prints the
-# lane's time at its end.
+# and, for the Windows part, build-windows/Velkaro-*-win64.zip (or the zip
+# VELKARO_VM_ZIP names, inside the clone or anywhere on this machine) and the
+# Wine prefix that scripts/windows.sh leaves, when VELKARO_VM_WINE=1 asks
+# for it (tests/vm/run_lane.sh says why). Prints the lane's time at its end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 for target in alsa_seq_tests evdev_uinput_tests velkaro velkaro-midi.so; do
     [ -e "build/$target" ] || { echo "test-vm: build/$target is missing: run ./test (or build it) first" >&2; exit 1; }
 done
-zip=$(ls build-windows/Velkaro-*-win64.zip 2>/dev/null | head -n 1 || true)
-[ -n "$zip" ] && zip=$PWD/$zip
+zip=${VELKARO_VM_ZIP:-$(ls "$PWD"/build-windows/Velkaro-*-win64.zip 2>/dev/null | head -n 1 || true)}
+args=()
+[ -n "$zip" ] && args+=("$zip")
 start=$(date +%s)
 rc=0
 scripts/with-vm.sh --timeout "${VELKARO_VM_TIMEOUT:-1500}" \
-    scripts/with-desktop.sh tests/vm/run_lane.sh "$PWD/build" $zip || rc=$?
+    scripts/with-desktop.sh tests/vm/run_lane.sh "$PWD/build" "${args[@]}" || rc=$?
 echo "test-vm: the VM lane took $(($(date +%s) - start)) s (exit code $rc)"
 exit "$rc"

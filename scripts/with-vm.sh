@@ -26,7 +26,9 @@
 # The kernel and initramfs are kept in ~/.cache/velkaro/vm-KVER-VERSION-HASH
 # (XDG_CACHE_HOME is honoured), keyed by linux-image-amd64's version and this
 # script's own text, and made again when either changes. --timeout (default
-# 1200 s, or VELKARO_VM_TIMEOUT) ends a VM that has not finished: exit code 124.
+# 1200 s, or VELKARO_VM_TIMEOUT) ends a VM that has not finished: exit code 124;
+# a boot that has not reached CMD within VELKARO_VM_BOOT_TIMEOUT (180 s) is
+# tried again, three times at most.
 # Exit code 125: the VM did not start or CMD did not run. The packages come
 # from scripts/install-deps.sh --test.
 set -u
@@ -123,6 +125,7 @@ mount -t tmpfs -o mode=1777 tmp $n/tmp
 mkdir -p $n/run/velkaro-vm
 mount -t 9p -o $o ctl $n/run/velkaro-vm || fail "no control folder"
 stty -F /dev/console -onlcr 2>/dev/null
+: > $n/run/velkaro-vm/started
 chroot $n /bin/sh /run/velkaro-vm/stage2 < /dev/null > /dev/console 2>&1
 echo $? > $n/run/velkaro-vm/rc
 sync
@@ -166,20 +169,44 @@ trap 'exit 130' INT TERM
     echo
 } > "$ctl/stage2"
 
-timeout -k 10 "$timeout_s" qemu-system-x86_64 \
-    -M pc,accel=tcg -cpu max,smap=off -smp 2 -m 2048 \
-    -bios "$qboot" -kernel "$cache/vmlinux" -initrd "$cache/initramfs.gz" \
-    -append "console=ttyS0 quiet loglevel=1 panic=-1 tsc=reliable no_timer_check velkaro.work=$work" \
-    -nodefaults -no-user-config -display none -no-reboot \
-    -chardev stdio,id=con,signal=off -serial chardev:con \
-    -virtfs "local,path=/,mount_tag=root,security_model=none,readonly=on,multidevs=remap" \
-    -virtfs "local,path=$work,mount_tag=work,security_model=none,multidevs=remap" \
-    -virtfs "local,path=$ctl,mount_tag=ctl,security_model=none" \
-    < /dev/null &
-qemu_pid=$!
-wait "$qemu_pid"
-qemu_rc=$?
-qemu_pid=
+# A boot that has not reached the command within boot_s (the guest writes
+# "started" into the control folder just before it) is ended and tried
+# again, up to three times: once in a while a boot stalls early, silently.
+boot_s=${VELKARO_VM_BOOT_TIMEOUT:-180}
+start_vm() {
+    rm -f "$ctl/started" "$ctl/rc"
+    timeout -k 10 "$timeout_s" qemu-system-x86_64 \
+        -M pc,accel=tcg -cpu max,smap=off -smp 2 -m 2048 \
+        -bios "$qboot" -kernel "$cache/vmlinux" -initrd "$cache/initramfs.gz" \
+        -append "console=ttyS0 quiet loglevel=1 panic=-1 tsc=reliable no_timer_check velkaro.work=$work" \
+        -nodefaults -no-user-config -display none -no-reboot \
+        -chardev stdio,id=con,signal=off -serial chardev:con \
+        -virtfs "local,path=/,mount_tag=root,security_model=none,readonly=on,multidevs=remap" \
+        -virtfs "local,path=$work,mount_tag=work,security_model=none,multidevs=remap" \
+        -virtfs "local,path=$ctl,mount_tag=ctl,security_model=none" \
+        < /dev/null &
+    qemu_pid=$!
+}
+for attempt in 1 2 3; do
+    start_vm
+    waited=0
+    while [ ! -e "$ctl/started" ] && kill -0 "$qemu_pid" 2>/dev/null && [ "$waited" -lt "$boot_s" ]; do
+        sleep 1
+        waited=$((waited + 1))
+    done
+    [ -e "$ctl/started" ] && break
+    kill -0 "$qemu_pid" 2>/dev/null || break  # ended by itself: reported below
+    kill "$qemu_pid" 2>/dev/null
+    wait "$qemu_pid" 2>/dev/null
+    qemu_pid=
+    echo "with-vm: the VM did not reach the command within $boot_s s (attempt $attempt of 3)" >&2
+done
+qemu_rc=125
+if [ -n "$qemu_pid" ]; then
+    wait "$qemu_pid"
+    qemu_rc=$?
+    qemu_pid=
+fi
 
 if [ -f "$ctl/rc" ]; then
     exit "$(cat "$ctl/rc")"
