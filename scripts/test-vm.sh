@@ -16,7 +16,12 @@ cd "$(dirname "$0")/.."
 for target in alsa_seq_tests evdev_uinput_tests velkaro velkaro-midi.so; do
     [ -e "build/$target" ] || { echo "test-vm: build/$target is missing: run ./test (or build it) first" >&2; exit 1; }
 done
-zip=${VELKARO_VM_ZIP:-$(ls "$PWD"/build-windows/Velkaro-*-win64.zip 2>/dev/null | head -n 1 || true)}
+zip=${VELKARO_VM_ZIP:-}
+if [ -z "$zip" ]; then
+    for candidate in "$PWD"/build-windows/Velkaro-*-win64.zip; do
+        [ -f "$candidate" ] && zip=$candidate
+    done
+fi
 args=()
 [ -n "$zip" ] && args+=("$zip")
 start=$(date +%s)

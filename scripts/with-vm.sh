@@ -66,8 +66,9 @@ readelf -d "$busybox_bin" 2>/dev/null | grep -q NEEDED && die "$busybox_bin is n
 pkg_version=$(dpkg-query -W -f='${Version}' linux-image-amd64 2>/dev/null) \
     || die "linux-image-amd64 is not installed: run scripts/install-deps.sh --test"
 kver=$(dpkg-query -W -f='${Depends}' linux-image-amd64 | sed -n 's/.*linux-image-\([0-9][^ ,]*\).*/\1/p')
-[ -n "$kver" ] && [ -f "/boot/vmlinuz-$kver" ] && [ -d "/lib/modules/$kver" ] \
-    || die "the kernel of linux-image-amd64 ($kver) is not in /boot and /lib/modules"
+if [ -z "$kver" ] || [ ! -f "/boot/vmlinuz-$kver" ] || [ ! -d "/lib/modules/$kver" ]; then
+    die "the kernel of linux-image-amd64 ($kver) is not in /boot and /lib/modules"
+fi
 script_hash=$(sha256sum "$0" | cut -c1-12)
 cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/velkaro
 cache=$cache_root/vm-$kver-$pkg_version-$script_hash
@@ -140,7 +141,9 @@ EOF
     rm -rf "$cache_root"/vm-[0-9]*
     mv "$tmp" "$cache" || die "cannot move the new cache to $cache"
 }
-[ -f "$cache/vmlinux" ] && [ -f "$cache/initramfs.gz" ] || make_cache
+if [ ! -f "$cache/vmlinux" ] || [ ! -f "$cache/initramfs.gz" ]; then
+    make_cache
+fi
 
 # ---- The command and the VM. --------------------------------------------
 ctl=$(mktemp -d "${TMPDIR:-/tmp}/velkaro-vm.XXXXXX") || die "no temporary folder"
@@ -155,6 +158,7 @@ trap 'exit 130' INT TERM
 {
     echo '#!/bin/sh'
     echo 'export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin'
+    # shellcheck disable=SC2016 # the guest's $PATH, after the caller's
     printf 'export PATH=%q:"$PATH"\n' "$PATH"
     echo 'export HOME=/root USER=root LOGNAME=root SHELL=/bin/sh TERM=dumb'
     printf 'export LANG=%q\n' "${LANG:-C.UTF-8}"
