@@ -6,14 +6,12 @@ if(NOT WIN32)
   add_executable(alsa_seq_tests tests/vm/alsa_seq_test.cpp tests/keys/QtTestMain.cpp)
   target_link_libraries(alsa_seq_tests PRIVATE
     velkaro_fakes velkaro_midi_linux PkgConfig::ALSA_FOR_TESTS GTest::gtest)
-  target_compile_options(alsa_seq_tests PRIVATE -Wall -Wextra)
   gtest_discover_tests(alsa_seq_tests DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS vm TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
 if(NOT WIN32)
   add_executable(evdev_uinput_tests tests/vm/evdev_uinput_test.cpp tests/keys/QtTestMain.cpp)
   target_link_libraries(evdev_uinput_tests PRIVATE velkaro_performance GTest::gtest Qt6::Gui)
-  target_compile_options(evdev_uinput_tests PRIVATE -Wall -Wextra)
   target_compile_definitions(evdev_uinput_tests PRIVATE VELKARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(evdev_uinput_tests DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS vm TIMEOUT 120 RUN_SERIAL TRUE)

@@ -25,7 +25,9 @@ run() {
     rc=$?
     case $rc in
         0) passed=$((passed + 1)); echo "=== $name: passed ($(($(date +%s) - start)) s)" ;;
-        77) skipped=$((skipped + 1)); echo "=== $name: skipped" ;;
+        # In the VM the sequencer, VirMIDI and uinput are there: a test
+        # that finds them missing has failed.
+        77) failed=$((failed + 1)); failures+=("$name"); echo "=== $name: FAILED (skipped: the VM lacks what it needs)" ;;
         *) failed=$((failed + 1)); failures+=("$name"); echo "=== $name: FAILED (exit code $rc, $(($(date +%s) - start)) s)" ;;
     esac
 }
