@@ -23,6 +23,7 @@
 #include "performance/KeyLights.h"
 #include "performance/KeyMap.h"
 #include "performance/Recorder.h"
+#include "tests/SpinUntil.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/synth/JackTest.h"
 
@@ -39,16 +40,7 @@ using test::MidiThrough;
 constexpr int kVkZ = 90;  // note 60 at octave 5
 constexpr int kVkC = 67;  // note 64
 
-// Runs the event loop, where the input's messages are played, until `done`.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testing::PumpUntil;
 
 // What plays what the input receives, as the program puts it together.
 struct Rig {

@@ -24,6 +24,7 @@
 #include "performance/KeyLights.h"
 #include "performance/KeyMap.h"
 #include "performance/Recorder.h"
+#include "tests/SpinUntil.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/vm/AlsaSeq.h"
 
@@ -38,15 +39,7 @@ using test::VirMidiKeyboard;
 constexpr int kVkZ = 90;  // note 60 at octave 5
 constexpr int kVkC = 67;  // note 64
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testing::PumpUntil;
 
 size_t Utf8Length(const std::string& s) {
     size_t n = 0;
