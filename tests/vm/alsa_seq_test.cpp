@@ -24,6 +24,7 @@
 #include "performance/KeyLights.h"
 #include "performance/KeyMap.h"
 #include "performance/Recorder.h"
+#include "tests/InputRig.h"
 #include "tests/SpinUntil.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/vm/AlsaSeq.h"
@@ -59,38 +60,7 @@ std::string Output(const std::string& command) {
     return out;
 }
 
-// What plays what the input receives, as the program puts it together.
-struct Rig {
-    Rig(MidiSystem& outputs, MidiInputSystem& inputs)
-        : out(outputs), player(inputs, out, keys, lights, recorder, clock) {
-        BuildKeyMap(keys, 5);
-        lights.SetShow([this](int vk, bool pressed) { shown.emplace_back(vk, pressed); });
-        player.DrainOnEventLoop();
-    }
-    // Opens the output whose product name holds `part`.
-    bool OpenOutput(const std::string& part) {
-        MidiSystem& system = out.system();
-        for (int id = 1; id < system.deviceCount(); ++id)
-            if (system.productName(id).value_or("").find(part) != std::string::npos) return out.Open(id);
-        return false;
-    }
-    // The input port whose full name starts with `prefix`.
-    std::string InputPort(const std::string& prefix) {
-        for (const std::string& name : player.system().PortNames())
-            if (name.rfind(prefix, 0) == 0) return name;
-        return {};
-    }
-
-    MidiOutput out;
-    KeyStateTable keys;
-    KeyLights lights{keys};
-    std::vector<std::pair<int, bool>> shown;
-    testing::AppendingHost host;
-    Recorder recorder{host};
-    SteadyClock clock;
-    InputPlayer player;
-    InputMenu menu{player};
-};
+using Rig = testing::InputRig;
 
 class AlsaSeq : public ::testing::Test {
 protected:
