@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 #include <string_view>
 
@@ -67,6 +68,24 @@ void ListDevices(TForm1& form, Instrument& instrument) {
     form.ShowDeviceItems();
 }
 
+// Fills the submenu as soon as the list is in, looking every few
+// milliseconds meanwhile: the window never waits for the reading.
+void ListDevicesWhenRead(TForm1& form, Instrument& instrument) {
+    if (instrument.output().system().devicesAtHand()) {
+        ListDevices(form, instrument);
+        return;
+    }
+    auto* poll = new QTimer(&form);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, &form, [poll, &form, &instrument] {
+        if (!instrument.output().system().devicesAtHand()) return;
+        poll->stop();
+        poll->deleteLater();
+        ListDevices(form, instrument);
+    });
+    poll->start();
+}
+
 }  // namespace
 
 void StartInstrument(TForm1& form, Instrument& instrument, UnsavedNotes* unsaved) {
@@ -77,16 +96,17 @@ void StartInstrument(TForm1& form, Instrument& instrument, UnsavedNotes* unsaved
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     }
-    // The list of devices is read on threads of its own while the window is
-    // built (a JACK server is asked for, which takes milliseconds where there
-    // is none); when it is not in yet, the submenu gets its items once the
-    // window has been seen. Opening the submenu reads the devices anew
+    // The list of devices is read on threads of its own (a JACK server is
+    // asked for, which takes milliseconds where there is none), by the
+    // machine's own system only once the window has been seen; when it is
+    // not in yet, the submenu gets its items as soon as it is, after the
+    // window's first paint. Opening the submenu reads the devices anew
     // anyway.
     form.ShowDeviceItems();
     if (instrument.output().system().devicesAtHand())
         ListDevices(form, instrument);
     else
-        form.AfterFirstPaint([&form, &instrument] { ListDevices(form, instrument); });
+        form.AfterFirstPaint([&form, &instrument] { ListDevicesWhenRead(form, instrument); });
     form.ShowInputItems();
     instrument.SetOctave(instrument.keys().CurrentOctave);
     form.FormCreate();

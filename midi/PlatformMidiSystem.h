@@ -7,6 +7,7 @@
 #include <string>
 
 #include "midi/FluidSynthEngine.h"
+#include "midi/MadeOnce.h"
 #include "midi/MidiSystem.h"
 #include "midi/RtMidiOutputs.h"
 
@@ -17,8 +18,10 @@ inline constexpr const char* kMapperProductName = "Velkaro MIDI Mapper";
 
 // Device 0 and the mapper (-1) play on one built-in synthesizer, created at
 // the first open and kept while the system lives; devices 1.. are the
-// external ports, found on another thread while the program starts and read
-// anew by rescan(); the program's own port, when there is one, comes last.
+// external ports, first read by `externalPorts` and read anew by rescan();
+// the program's own port, when there is one, comes last. Both are made on
+// threads of their own (MadeOnce): devicesAtHand() says whether they are in,
+// and a question that needs them before they are in makes or waits for them.
 //
 // With `prewarm` the synthesizer and its audio stream are set up on another
 // thread right away, so that the first open of device 0 or the mapper only
@@ -36,13 +39,14 @@ public:
     using EngineFactory = std::function<std::shared_ptr<FluidSynthEngine>()>;
     using PortReader = std::function<std::shared_ptr<ExternalPorts>()>;
 
+    using PortsReading = MadeOnce<std::shared_ptr<ExternalPorts>>;
+    using OwnPortMaking = MadeOnce<std::shared_ptr<MidiPort>>;
+
     // reread: how rescan() reads the external ports (without it they stay
-    // as first found); ownPort: the program's own port, made elsewhere.
-    PlatformMidiSystem(EngineFactory engineFactory,
-                       std::shared_future<std::shared_ptr<ExternalPorts>> externalPorts,
+    // as first found); ownPort: the program's own port (none when null).
+    PlatformMidiSystem(EngineFactory engineFactory, std::shared_ptr<PortsReading> externalPorts,
                        bool prewarm = false, PortReader reread = {},
-                       std::shared_future<std::shared_ptr<MidiPort>> ownPort = {},
-                       std::function<void()> firstUse = {});
+                       std::shared_ptr<OwnPortMaking> ownPort = {}, std::function<void()> firstUse = {});
     ~PlatformMidiSystem() override;
 
     int deviceCount() override;
@@ -61,9 +65,10 @@ private:
     std::shared_ptr<FluidSynthEngine> engine();
 
     EngineFactory engineFactory_;
-    std::shared_future<std::shared_ptr<ExternalPorts>> externalPorts_;
+    std::shared_ptr<PortsReading> firstPorts_;
+    std::optional<std::shared_ptr<ExternalPorts>> rescanned_;  // once rescan() has read them anew
     PortReader reread_;
-    std::shared_future<std::shared_ptr<MidiPort>> ownPort_;
+    std::shared_ptr<OwnPortMaking> ownPort_;
     std::function<void()> firstUse_;
     std::once_flag used_;
     std::mutex engineMutex_;

@@ -9,12 +9,11 @@
 namespace velkaro {
 
 PlatformMidiSystem::PlatformMidiSystem(EngineFactory engineFactory,
-                                       std::shared_future<std::shared_ptr<ExternalPorts>> externalPorts,
-                                       bool prewarm, PortReader reread,
-                                       std::shared_future<std::shared_ptr<MidiPort>> ownPort,
+                                       std::shared_ptr<PortsReading> externalPorts, bool prewarm,
+                                       PortReader reread, std::shared_ptr<OwnPortMaking> ownPort,
                                        std::function<void()> firstUse)
     : engineFactory_(std::move(engineFactory)),
-      externalPorts_(std::move(externalPorts)),
+      firstPorts_(std::move(externalPorts)),
       reread_(std::move(reread)),
       ownPort_(std::move(ownPort)),
       firstUse_(std::move(firstUse)) {
@@ -63,7 +62,8 @@ private:
 }  // namespace
 
 ExternalPorts* PlatformMidiSystem::external() {
-    return externalPorts_.valid() ? externalPorts_.get().get() : nullptr;
+    if (rescanned_) return rescanned_->get();
+    return firstPorts_ ? firstPorts_->get().get() : nullptr;
 }
 
 size_t PlatformMidiSystem::externalCount() {
@@ -71,20 +71,11 @@ size_t PlatformMidiSystem::externalCount() {
     return ports ? ports->names().size() : 0;
 }
 
-std::shared_ptr<MidiPort> PlatformMidiSystem::ownPort() {
-    return ownPort_.valid() ? ownPort_.get() : nullptr;
+std::shared_ptr<MidiPort> PlatformMidiSystem::ownPort() { return ownPort_ ? ownPort_->get() : nullptr; }
+
+bool PlatformMidiSystem::devicesAtHand() {
+    return (rescanned_ || !firstPorts_ || firstPorts_->ready()) && (!ownPort_ || ownPort_->ready());
 }
-
-namespace {
-
-template <typename T>
-bool Ready(const std::shared_future<T>& f) {
-    return !f.valid() || f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
-}  // namespace
-
-bool PlatformMidiSystem::devicesAtHand() { return Ready(externalPorts_) && Ready(ownPort_); }
 
 int PlatformMidiSystem::deviceCount() {
     used();
@@ -133,19 +124,20 @@ std::unique_ptr<MidiPort> PlatformMidiSystem::open(int id) {
 void PlatformMidiSystem::rescan() {
     used();
     if (!reread_) return;
-    std::promise<std::shared_ptr<ExternalPorts>> read;
-    read.set_value(reread_());
-    externalPorts_ = read.get_future().share();
+    rescanned_ = reread_();
 }
 
 std::unique_ptr<MidiSystem> CreatePlatformMidiSystem(std::shared_future<void> synthMayStart) {
     // Let no JACK client we make start a server of its own.
     setenv("JACK_NO_START_SERVER", "1", 0);
     const auto read = [] { return std::shared_ptr<ExternalPorts>(EnumerateRtMidiPorts()); };
-    auto ports = std::async(std::launch::async, read).share();
-    // Made beside the scan, so that the window waits for neither alone;
-    // without a sequencer or a server there is simply no own port.
-    auto own = std::async(std::launch::async, [] { return CreateOwnOutputPort(); }).share();
+    // The port scan and the program's own port each ask the sequencer or a
+    // JACK server (tens of milliseconds of the processor where there is
+    // none): they start once the window has been seen, unless the program
+    // asks for them before.
+    auto ports = std::make_shared<PlatformMidiSystem::PortsReading>(read, synthMayStart);
+    auto own = std::make_shared<PlatformMidiSystem::OwnPortMaking>([] { return CreateOwnOutputPort(); },
+                                                                  synthMayStart);
     // The synthesizer's worker makes the synth and reads the sound font once
     // the system is first used and synthMayStart is ready (a promise that is
     // let go unkept releases it too).

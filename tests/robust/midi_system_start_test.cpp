@@ -4,6 +4,7 @@
 // when none came, so that nothing waits for it for ever.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -11,8 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "midi/MadeOnce.h"
 #include "midi/PlatformMidi.h"
 #include "midi/PlatformMidiSystem.h"
+#include "tests/synth/WaitFor.h"
 
 namespace velkaro {
 namespace {
@@ -25,12 +28,10 @@ struct FirstUseRow {
 };
 
 std::unique_ptr<PlatformMidiSystem> SystemCounting(int& firstUses) {
-    std::promise<std::shared_ptr<ExternalPorts>> none;
-    none.set_value(nullptr);
-    return std::make_unique<PlatformMidiSystem>([] { return std::shared_ptr<FluidSynthEngine>(); },
-                                                none.get_future().share(), false, [] { return nullptr; },
-                                                std::shared_future<std::shared_ptr<MidiPort>>{},
-                                                [&firstUses] { ++firstUses; });
+    return std::make_unique<PlatformMidiSystem>(
+        [] { return std::shared_ptr<FluidSynthEngine>(); },
+        std::make_shared<PlatformMidiSystem::PortsReading>([] { return nullptr; }), false,
+        [] { return nullptr; }, nullptr, [&firstUses] { ++firstUses; });
 }
 
 TEST(PlatformSystemFirstUse, RunsOnceAtTheFirstQuestionWhicheverItIs) {
@@ -62,16 +63,23 @@ TEST(PlatformSystemFirstUse, ASystemNeverAskedRunsItWhenItGoes) {
     EXPECT_EQ(firstUses, 1);
 }
 
-// The list of ports is read on a thread while the window is built: until it
-// is in, the system says the list is not at hand, and opening the default
-// device does not wait for it.
+// The list of ports is read on a thread of its own: until it is in, the
+// system says the list is not at hand, and opening the default device does
+// not wait for it.
 TEST(PlatformSystemDeviceList, IsAtHandOnceItsReadingsAreInAndTheDefaultOpensBefore) {
-    std::promise<std::shared_ptr<ExternalPorts>> ports;
-    std::promise<std::shared_ptr<MidiPort>> own;
+    std::promise<void> portsIn;
+    std::promise<void> ownIn;
+    auto ports = std::make_shared<PlatformMidiSystem::PortsReading>([in = portsIn.get_future().share()] {
+        in.wait();
+        return std::shared_ptr<ExternalPorts>();
+    });
+    auto own = std::make_shared<PlatformMidiSystem::OwnPortMaking>([in = ownIn.get_future().share()] {
+        in.wait();
+        return std::shared_ptr<MidiPort>();
+    });
     int engines = 0;
-    PlatformMidiSystem system([&engines] { ++engines; return std::shared_ptr<FluidSynthEngine>(); },
-                              ports.get_future().share(), false, [] { return nullptr; }, own.get_future().share(),
-                              nullptr);
+    PlatformMidiSystem system([&engines] { ++engines; return std::shared_ptr<FluidSynthEngine>(); }, ports,
+                              false, [] { return nullptr; }, own, nullptr);
     EXPECT_FALSE(system.devicesAtHand());
     // Without an engine the open fails, but it came back: nothing waited
     // for the ports.
@@ -79,11 +87,60 @@ TEST(PlatformSystemDeviceList, IsAtHandOnceItsReadingsAreInAndTheDefaultOpensBef
     EXPECT_EQ(engines, 1);
     EXPECT_EQ(system.productName(MidiSystem::kMapper), std::string(kMapperProductName));
 
-    ports.set_value(nullptr);
+    portsIn.set_value();
+    EXPECT_TRUE(test::WaitFor([&] { return ports->ready(); }, 60s));
     EXPECT_FALSE(system.devicesAtHand());  // the own port is still being made
-    own.set_value(nullptr);
+    ownIn.set_value();
+    EXPECT_TRUE(test::WaitFor([&] { return own->ready(); }, 60s));
     EXPECT_TRUE(system.devicesAtHand());
     EXPECT_EQ(system.deviceCount(), 1);
+}
+
+// The port scan and the own port wait for the window to be seen, but never
+// make anyone wait for that: asked before, they are made on the asking
+// thread, and the thread of their own then makes nothing more.
+TEST(MadeOnceValue, IsMadeOnceByTheFirstQuestionOrByItsThreadOnceLetGo) {
+    for (bool askedFirst : {true, false}) {
+        SCOPED_TRACE(askedFirst ? "asked before it may start" : "let go before any question");
+        std::atomic<int> makings{0};
+        std::atomic<std::thread::id> madeOn;
+        std::promise<void> mayStart;
+        {
+            MadeOnce<int> value(
+                [&] {
+                    ++makings;
+                    madeOn = std::this_thread::get_id();
+                    return 42;
+                },
+                mayStart.get_future().share());
+            EXPECT_FALSE(value.ready());
+            if (askedFirst) {
+                EXPECT_EQ(value.get(), 42);
+                EXPECT_TRUE(value.ready());
+                EXPECT_EQ(madeOn.load(), std::this_thread::get_id());
+                mayStart.set_value();
+            } else {
+                mayStart.set_value();
+                ASSERT_TRUE(test::WaitFor([&] { return value.ready(); }, 60s));
+                EXPECT_NE(madeOn.load(), std::this_thread::get_id());
+                EXPECT_EQ(value.get(), 42);
+            }
+        }  // its thread has ended
+        EXPECT_EQ(makings.load(), 1);
+    }
+}
+
+// A value whose start is never let go in so many words still ends, once
+// the promise that holds it back is let go.
+TEST(MadeOnceValue, EndsWhenThePromiseHoldingItBackIsLetGo) {
+    int makings = 0;
+    auto mayStart = std::make_unique<std::promise<void>>();
+    auto value = std::make_unique<MadeOnce<int>>([&makings] { return ++makings; },
+                                                 mayStart->get_future().share());
+    mayStart.reset();
+    auto ended = std::async(std::launch::async, [&value] { value.reset(); });
+    ASSERT_EQ(ended.wait_for(60s), std::future_status::ready) << "the value did not end";
+    EXPECT_EQ(makings, 1);
 }
 
 // The machine's own system, whose synthesizer holds the sound font back

@@ -61,7 +61,7 @@ TEST(MainFormStartUp, DeviceMenuListsTheMapperAndEveryDeviceWithTheMapperChecked
     EXPECT_EQ(f.midi.log, std::vector<std::string>{"open 0"});
 }
 
-TEST(MainFormStartUp, DevicesStillBeingReadAreListedOnceTheWindowHasBeenSeen) {
+TEST(MainFormStartUp, DevicesStillBeingReadAreListedAsSoonAsTheyAreInAfterTheWindowHasBeenSeen) {
     FormFixture f;
     f.midi.names = {std::string("Synth A"), std::string("Port B")};
     f.midi.mapperName = std::string("Mapper");
@@ -74,8 +74,16 @@ TEST(MainFormStartUp, DevicesStillBeingReadAreListedOnceTheWindowHasBeenSeen) {
     EXPECT_EQ(f.ui->N33->actions()[0]->text(), U("Mapper"));
     EXPECT_TRUE(f.ui->N33->actions()[0]->isChecked());
 
-    f.midi.listPending = false;
+    // Seen, with the list still being read: nothing waits for it.
+    bool seen = false;
+    f.form->AfterFirstPaint([&seen] { seen = true; });
     ASSERT_TRUE(f.showAndStartLoop());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen; }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(f.midi.listQueries, 0);
+    EXPECT_EQ(f.ui->N33->actions().size(), 1);
+
+    f.midi.listPending = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.ui->N33->actions().size() == 3; }, 10000));
     const auto actions = f.ui->N33->actions();
     const char* captions[] = {"Mapper", "Synth A", "Port B"};
