@@ -1,6 +1,10 @@
 #include "app/Startup.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
@@ -59,6 +63,14 @@ bool InstallRussianTranslation(QCoreApplication& app) {
         return false;
     }
     return QCoreApplication::installTranslator(translator);
+}
+
+std::future<void> StartReadingFonts() {
+    return std::async(std::launch::async, [] {
+        QFontDatabase::families();
+        // And the match of the application's font, which the database keeps.
+        QFontInfo(QGuiApplication::font()).family();
+    });
 }
 
 namespace {

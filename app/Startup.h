@@ -1,4 +1,5 @@
 #pragma once
+#include <future>
 #include <optional>
 #include <string>
 
@@ -29,12 +30,20 @@ std::string MidiModuleFailureLine(const MidiModuleFailure& failure);
 // installed; the program then runs with Qt's English texts.
 bool InstallRussianTranslation(QCoreApplication& app);
 
+// Reads the system's fonts into Qt's font database on a thread of its own,
+// while the window's thread does other work: otherwise the window's first
+// text reads them, some ten milliseconds on its way to the screen. Qt's
+// font database may be used from any thread meanwhile (it waits for the
+// reading). After the application object is made; the future is to be
+// waited for before it goes.
+std::future<void> StartReadingFonts();
+
 // Sets the window and the instrument going, in this order: the window is
 // given the instrument; the device menu is built and the default device
 // opened (when none opens, the window warns and the application is asked to
 // end once its event loop runs, and start-up goes on); the devices' items
 // are filled in and shown, now if the system's list of devices is at hand,
-// else once the window has been seen; the key map is built for the current
+// else as soon as it is, after the window has been seen; the key map is built for the current
 // octave; then the window's creation handler runs.
 void StartInstrument(TForm1& form, Instrument& instrument, UnsavedNotes* unsaved);
 

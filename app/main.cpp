@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
         // every window title, so none is set.)
         QApplication::setApplicationName(QStringLiteral("Velkaro"));
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+        std::future<void> fonts = StartReadingFonts();
         QApplication::setWindowIcon(ProgramIcon());
         // Whatever Qt would load or start while the window is built, now:
         // the accessibility bridge (its D-Bus library and thread; the first
@@ -49,10 +50,10 @@ int main(int argc, char** argv) {
         // otherwise wait behind the MIDI module's libraries.
         QAccessible::isActive();
         // The machine's MIDI is loaded and made on a thread of its own while
-        // the window is built: its libraries, the synthesizer's audio stream,
-        // the port scan and the program's own port are ready by the time the
-        // built window asks for them. The synthesizer reads its sound font
-        // once the window has been seen.
+        // the window is built: its libraries and the synthesizer's audio
+        // stream are ready by the time the built window asks for them. The
+        // synthesizer reads its sound font, and the port scan and the
+        // program's own port are made, once the window has been seen.
         std::future<PlatformMidi> loading = StartPlatformMidi();
         InstallRussianTranslation(*app);
 

@@ -115,8 +115,8 @@ public:
         pw_thread_loop_destroy(loop_);
     }
 
-    // Connects, waits for the server's answer and for the stream to exist
-    // on the server. `why` says what failed.
+    // Connects, waits for the server's answer and asks it for the stream.
+    // `why` says what failed.
     bool open(std::string& why) {
         std::string looked;
         if (PipeWireSocket(looked).empty()) return fail(why, "no PipeWire socket at " + looked);
@@ -252,12 +252,11 @@ private:
         announceEvent_ = pw_loop_add_event(pw_thread_loop_get_loop(loop_), &PipeWireOutput::onAnnounce, this);
         reconnectEvent_ = pw_loop_add_event(pw_thread_loop_get_loop(loop_), &PipeWireOutput::onReconnect, this);
         if (!growEvent_ || !announceEvent_ || !reconnectEvent_) return fail(why, "no PipeWire loop event");
+        // Not waited for: the server has answered, and the stream gets
+        // going while the program goes on starting. One the server then
+        // refuses fails the output (onStreamState), and the next note
+        // opens a new one.
         if (!connectStream()) return fail(why, "PipeWire refuses a playback stream");
-        if (!waitUntil([&] { return ready_ || failed_.load(); }) || failed_.load()) {
-            const char* error = nullptr;
-            pw_stream_get_state(stream_, &error);
-            return fail(why, std::string("PipeWire refuses a playback stream") + (error ? std::string(": ") + error : ""));
-        }
         return true;
     }
 

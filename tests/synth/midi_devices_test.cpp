@@ -157,13 +157,14 @@ protected:
         auto fake = std::make_shared<FakePorts>(std::vector<std::string>{
             "Midi Through:Midi Through Port-0 14:0", "USB Keys"});
         ports_ = fake.get();
-        std::promise<std::shared_ptr<ExternalPorts>> found;
-        found.set_value(fake);
         // No synthesizer engine: the built-in device cannot open here.
-        system_ = std::make_unique<PlatformMidiSystem>([this] {
-            ++enginesMade_;
-            return std::shared_ptr<FluidSynthEngine>();
-        }, found.get_future().share());
+        system_ = std::make_unique<PlatformMidiSystem>(
+            [this] {
+                ++enginesMade_;
+                return std::shared_ptr<FluidSynthEngine>();
+            },
+            std::make_shared<PlatformMidiSystem::PortsReading>(
+                [fake]() -> std::shared_ptr<ExternalPorts> { return fake; }));
     }
     FakePorts* ports_;
     int enginesMade_ = 0;
@@ -215,12 +216,10 @@ TEST(DeviceIdsAcrossReadings, TheOwnPortComesLastAndKeysFollowThePorts) {
     std::vector<std::vector<std::string>> readings = {{"Keys:in"}, {"Drums:in", "Keys:in"}};
     size_t reading = 0;
     const auto read = [&] { return std::shared_ptr<ExternalPorts>(std::make_shared<FakePorts>(readings.at(reading++))); };
-    std::promise<std::shared_ptr<ExternalPorts>> first;
-    first.set_value(read());
-    std::promise<std::shared_ptr<MidiPort>> ownPort;
-    ownPort.set_value(own);
-    PlatformMidiSystem system([] { return std::shared_ptr<FluidSynthEngine>(); }, first.get_future().share(),
-                              false, read, ownPort.get_future().share());
+    PlatformMidiSystem system([] { return std::shared_ptr<FluidSynthEngine>(); },
+                              std::make_shared<PlatformMidiSystem::PortsReading>(read), false, read,
+                              std::make_shared<PlatformMidiSystem::OwnPortMaking>(
+                                  [own]() -> std::shared_ptr<MidiPort> { return own; }));
 
     EXPECT_EQ(system.deviceCount(), 3);
     EXPECT_EQ(system.productName(2), std::optional<std::string>(kOwnPortName));
@@ -238,13 +237,14 @@ TEST(DeviceIdsAcrossReadings, TheOwnPortComesLastAndKeysFollowThePorts) {
     EXPECT_NE(system.deviceKey(0), system.deviceKey(-1));
 
     // Opening and closing the own port leaves it to the system.
+    const long held = own.use_count();  // ours and the system's
     for (int i = 0; i < 2; ++i) {
         auto port = system.open(3);
         ASSERT_NE(port, nullptr);
         port->sendShort(0x7F3C90);
     }
     EXPECT_EQ(own->words, (std::vector<uint32_t>{0x7F3C90, 0x7F3C90}));
-    EXPECT_EQ(own.use_count(), 2);  // ours and the system's
+    EXPECT_EQ(own.use_count(), held);
 }
 
 TEST(OwnClientPorts, ThePortsOfTheProgramsMidiClientsAreKnownByName) {
