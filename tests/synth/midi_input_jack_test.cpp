@@ -150,6 +150,22 @@ TEST_F(JackInput, TheServerGoingAwayWhileAnInputIsOpenCostsNothing) {
     EXPECT_EQ(outputs->deviceCount(), 2);  // the synthesizer and the own port, gone silent
 }
 
+// A connection takes effect at one of the server's cycles, and what a source
+// plays before that goes nowhere (on a loaded machine the burst below was
+// played whole, in one cycle, before the connection was live, and nothing
+// arrived). Probes with numbered messages until one gets through, then waits
+// for the last one played, so that everything played afterwards arrives.
+void WaitUntilConnected(MidiSource& source, testing::RecordingMidiSystem& recorded) {
+    unsigned char probe = 0;
+    for (; probe < 127; ++probe) {
+        source.play({{0xB0, 119, probe}});
+        if (PumpUntil([&] { return !recorded.sent.empty(); }, 500ms)) break;
+    }
+    const uint32_t last = 0xB0u + 119u * 256u + probe * 65536u;
+    PumpUntil([&] { return !recorded.sent.empty() && recorded.sent.back().word == last; });
+    recorded.clear();
+}
+
 TEST_F(JackInput, AThousandEventsInABurstAllArriveInOrder) {
     MidiSource keyboard(server(), "velkaro-keyboard");
     ASSERT_TRUE(keyboard.ok());
@@ -158,6 +174,7 @@ TEST_F(JackInput, AThousandEventsInABurstAllArriveInOrder) {
     Rig rig(recorded, *inputs);
     ASSERT_TRUE(rig.out.Open(0));
     ASSERT_TRUE(rig.player.Open("velkaro-keyboard:out"));
+    WaitUntilConnected(keyboard, recorded);
 
     std::vector<Bytes> burst;
     std::vector<uint32_t> expected;
@@ -169,7 +186,7 @@ TEST_F(JackInput, AThousandEventsInABurstAllArriveInOrder) {
     }
     keyboard.play(burst);
     ASSERT_TRUE(keyboard.waitPlayed());
-    PumpUntil([&] { return recorded.sent.size() >= expected.size(); });
+    EXPECT_TRUE(PumpUntil([&] { return recorded.sent.size() >= expected.size(); }, 60s));
     EXPECT_EQ(recorded.words(), expected);
 }
 
