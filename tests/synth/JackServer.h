@@ -89,6 +89,22 @@ public:
 
     bool ok() const { return client_ != nullptr; }
     std::string portName() const { return port_ ? jack_port_name(port_) : ""; }
+    // The cycles the server reported as not finished in time so far (on a
+    // starved machine, with clients not at real-time priority): what a
+    // client played in such a cycle may not have reached the others.
+    uint64_t xruns() const { return xruns_.load(); }
+
+    // Waits until this client has run `count` more whole process cycles:
+    // whatever connection anyone made before the call carries by then.
+    bool waitCycles(uint64_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        const uint64_t from = cycles_.load();
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (cycles_.load() < from + count) {
+            if (!client_ || std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
     void close() {
         if (!client_) return;
@@ -111,13 +127,28 @@ protected:
     void start() {
         if (!client_) return;
         jack_set_process_callback(
-            client_, [](jack_nframes_t frames, void* self) { return static_cast<Derived*>(self)->process(frames); },
+            client_,
+            [](jack_nframes_t frames, void* self) {
+                auto* client = static_cast<Derived*>(self);
+                const int result = client->process(frames);
+                client->cycles_.fetch_add(1);
+                return result;
+            },
+            static_cast<Derived*>(this));
+        jack_set_xrun_callback(
+            client_,
+            [](void* self) {
+                static_cast<Derived*>(self)->xruns_.fetch_add(1);
+                return 0;
+            },
             static_cast<Derived*>(this));
         if (jack_activate(client_) != 0) close();
     }
 
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
+    std::atomic<uint64_t> cycles_{0};
+    std::atomic<uint64_t> xruns_{0};
 };
 
 // A JACK client "name" with one MIDI input port "in" that keeps every
@@ -140,18 +171,6 @@ public:
                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
         return client_ && jack_connect(client_, source.c_str(), jack_port_name(port_)) == 0 &&
                waitCycles(2, timeout);
-    }
-
-    // Waits until this client has run `count` more whole process cycles:
-    // whatever connection anyone made before the call carries by then.
-    bool waitCycles(uint64_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-        const uint64_t from = cycles_.load();
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (cycles_.load() < from + count) {
-            if (!client_ || std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
     }
 
     // Waits until `count` messages have arrived; returns what arrived.
@@ -178,14 +197,12 @@ public:
                     messages_.emplace_back(event.buffer, event.buffer + event.size);
             }
         }
-        cycles_.fetch_add(1);
         return 0;
     }
 
 private:
     std::mutex mutex_;
     std::vector<std::vector<unsigned char>> messages_;
-    std::atomic<uint64_t> cycles_{0};
 };
 
 // A JACK client "name" with one MIDI output port "out" that plays the

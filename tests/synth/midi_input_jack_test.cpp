@@ -150,20 +150,44 @@ TEST_F(JackInput, TheServerGoingAwayWhileAnInputIsOpenCostsNothing) {
     EXPECT_EQ(outputs->deviceCount(), 2);  // the synthesizer and the own port, gone silent
 }
 
-// A connection takes effect at one of the server's cycles, and what a source
-// plays before that goes nowhere (on a loaded machine the burst below was
-// played whole, in one cycle, before the connection was live, and nothing
-// arrived). Probes with numbered messages until one gets through, then waits
-// for the last one played, so that everything played afterwards arrives.
-void WaitUntilConnected(MidiSource& source, testing::RecordingMidiSystem& recorded) {
+// Plays numbered probes (controller 119) from `source` until one reaches
+// `recorded` through the chosen input, then waits for the last one played
+// and forgets them: the connection carries.
+bool WaitUntilCarries(MidiSource& source, testing::RecordingMidiSystem& recorded) {
+    recorded.clear();
     unsigned char probe = 0;
-    for (; probe < 127; ++probe) {
+    for (;; ++probe) {
+        if (probe == 127) return false;
         source.play({{0xB0, 119, probe}});
         if (PumpUntil([&] { return !recorded.sent.empty(); }, 500ms)) break;
     }
     const uint32_t last = 0xB0u + 119u * 256u + probe * 65536u;
-    PumpUntil([&] { return !recorded.sent.empty() && recorded.sent.back().word == last; });
+    const bool carried =
+        PumpUntil([&] { return !recorded.sent.empty() && recorded.sent.back().word == last; });
     recorded.clear();
+    return carried;
+}
+
+// Runs `attempt` (which plays from `source`) and waits until `arrived`, once
+// more whenever the server reported a cycle not finished in time meanwhile:
+// on a starved machine, with the clients not at real-time priority, what a
+// client plays in such a cycle may never reach the others, which is the
+// server's loss, not the program's (the input's own queue has room for
+// sixteen thousand messages and never dropped one here). Without a late
+// cycle, what arrived is what the input gave.
+template <typename Attempt, typename Arrived>
+void PlayUntilNoLateCycle(MidiSource& source, testing::RecordingMidiSystem& recorded, Attempt attempt,
+                          Arrived arrived) {
+    for (int round = 0;; ++round) {
+        ASSERT_LT(round, 20) << "the server was late in every round";
+        ASSERT_TRUE(WaitUntilCarries(source, recorded));
+        const uint64_t before = source.xruns();
+        attempt();
+        PumpUntil([&] { return arrived() || source.xruns() != before; }, 60s);
+        if (source.xruns() == before) return;
+        PumpUntil(arrived, 3s);  // what was under way
+        if (arrived()) return;
+    }
 }
 
 TEST_F(JackInput, AThousandEventsInABurstAllArriveInOrder) {
@@ -174,7 +198,6 @@ TEST_F(JackInput, AThousandEventsInABurstAllArriveInOrder) {
     Rig rig(recorded, *inputs);
     ASSERT_TRUE(rig.out.Open(0));
     ASSERT_TRUE(rig.player.Open("velkaro-keyboard:out"));
-    WaitUntilConnected(keyboard, recorded);
 
     std::vector<Bytes> burst;
     std::vector<uint32_t> expected;
@@ -184,9 +207,13 @@ TEST_F(JackInput, AThousandEventsInABurstAllArriveInOrder) {
         burst.push_back({0xB0, controller, value});
         expected.push_back(0xB0u + controller * 256u + value * 65536u);
     }
-    keyboard.play(burst);
-    ASSERT_TRUE(keyboard.waitPlayed());
-    EXPECT_TRUE(PumpUntil([&] { return recorded.sent.size() >= expected.size(); }, 60s));
+    PlayUntilNoLateCycle(
+        keyboard, recorded,
+        [&] {
+            keyboard.play(burst);
+            ASSERT_TRUE(keyboard.waitPlayed());
+        },
+        [&] { return recorded.sent.size() >= expected.size(); });
     EXPECT_EQ(recorded.words(), expected);
 }
 
@@ -234,13 +261,17 @@ TEST_F(JackInput, ClientsWhoseNamesDifferOnlyAfterThirtyOneCharactersEachOpenThe
     for (size_t k : {1u, 2u}) {
         SCOPED_TRACE(k);
         ASSERT_TRUE(rig.menu.Choose(k));
-        recorded.clear();
-        // Both play; only the chosen one is heard.
-        one.play({{0xB0, 1, 1}});
-        two.play({{0xB0, 1, 2}});
-        ASSERT_TRUE(one.waitPlayed() && two.waitPlayed());
         const bool firstIsOne = rig.menu.items()[k].port.rfind("Keyboard number 1", 0) == 0;
-        ASSERT_TRUE(PumpUntil([&] { return !recorded.sent.empty(); }));
+        // Both play; only the chosen one is heard.
+        PlayUntilNoLateCycle(
+            firstIsOne ? one : two, recorded,
+            [&] {
+                one.play({{0xB0, 1, 1}});
+                two.play({{0xB0, 1, 2}});
+                ASSERT_TRUE(one.waitPlayed() && two.waitPlayed());
+            },
+            [&] { return !recorded.sent.empty(); });
+        ASSERT_FALSE(recorded.sent.empty());
         std::this_thread::sleep_for(50ms);
         QCoreApplication::processEvents();
         EXPECT_EQ(recorded.words(), std::vector<uint32_t>{firstIsOne ? 0x0101B0u : 0x0201B0u});
