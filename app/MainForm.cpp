@@ -749,14 +749,10 @@ void TForm1::N13Click() {
                                             Utf8(kMidiDefaultSuffix), sveFileName});
     if (!path) return;
     sveFileName = *path;
-    const std::vector<std::string>& entries = notes_.Entries();
+    const std::vector<std::string> entries = notes_.All();
     const WriteResult written =
         ExportMidiFile(entries, TrackBar2->value(), Instruments->itemIndex(), *path);
-    if (written != WriteResult::Ok) {
-        prompts_->Tell(this, MidiWriteFailure(written, *path));
-        return;
-    }
-    if (unsaved_) unsaved_->Saved(entries);
+    finishSave(SavedAs::MidiFile, written, *path, entries);
 }
 
 void TForm1::txt1Click() {
@@ -766,9 +762,24 @@ void TForm1::txt1Click() {
                                             Utf8(kTextDefaultSuffix), sveFileName});
     if (!path) return;
     sveFileName = *path;
-    const std::vector<std::string>& entries = notes_.Entries();
-    SaveNoteFile(*path, entries);
-    if (unsaved_) unsaved_->Saved(entries);
+    const std::vector<std::string> entries = notes_.All();
+    finishSave(SavedAs::NoteFile, SaveNoteFile(*path, entries), *path, entries);
+}
+
+void TForm1::finishSave(SavedAs format, WriteResult result, const QString& path,
+                        const std::vector<std::string>& entries) {
+    if (result == WriteResult::Ok) {
+        if (unsaved_) unsaved_->Saved(entries);
+        return;
+    }
+    // A MIDI file's failure has a box of its own; a note file's is said by
+    // the error report.
+    if (format == SavedAs::MidiFile)
+        prompts_->Tell(this, MidiWriteFailure(result, path));
+    else
+        ShowCommandErrorReport(result == WriteResult::CannotCreate
+                                   ? CommandError::CannotCreate(path.toStdString())
+                                   : CommandError::WriteFailed());
 }
 
 void TForm1::txt2Click() {

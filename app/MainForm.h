@@ -10,6 +10,7 @@
 
 #include "app/FileDialogs.h"
 #include "app/Prompts.h"
+#include "core/FileIO.h"
 #include "notes/NoteList.h"
 #include "performance/LoopWindow.h"
 
@@ -180,6 +181,12 @@ private:
                    void (TForm1::*click)(QAction*));
     void setNotesShortcutsActive(bool notesFocused);
     void addRest(int index);
+    // The end of every save of the list, as a note file or a MIDI file: a
+    // failure is told (the old file is kept), a success makes the entries
+    // the saved ones.
+    enum class SavedAs { NoteFile, MidiFile };
+    void finishSave(SavedAs format, WriteResult result, const QString& path,
+                    const std::vector<std::string>& entries);
     void buildTrayIcon();
     void watchUnsaved();
     void trayMinimize();  // the tray icon's Minimize

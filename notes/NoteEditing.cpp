@@ -56,13 +56,13 @@ void NoteEditor::AddRest(int32_t ms) {
 
 void NoteEditor::Equalize(const std::string& lngText) {
     const int32_t d = StrToIntDef(lngText, 1);
-    const std::string result = EqualizeDurations(CommaText(list_.Entries()), d);
+    const std::string result = EqualizeDurations(CommaText(list_.All()), d);
     list_.SetAll(result.empty() ? std::vector<std::string>{} : SplitAtCommas(result));
 }
 
 void NoteEditor::PlayAll() {
     if (player_.PlaybackBusy()) return;
-    const std::string text = CommaText(list_.Entries());
+    const std::string text = CommaText(list_.All());
     if (text.empty()) return;
     player_.PlayMelody(text + ",");
 }

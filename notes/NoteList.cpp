@@ -8,7 +8,7 @@ namespace velkaro {
 void NoteList::Insert(int index, std::string entry) {
     const NoteListChange change{NoteListChange::Kind::Inserted, index, 1};
     Changing(change);
-    entries_.insert(entries_.begin() + index, std::move(entry));
+    entries_.insert(entries_.begin() + index, std::make_unique<const std::string>(std::move(entry)));
     // The selection stays on its entry.
     const bool moved = selected_ >= index;
     if (moved) ++selected_;
@@ -33,10 +33,19 @@ void NoteList::Remove(int index) {
 void NoteList::SetAll(std::vector<std::string> entries) {
     const NoteListChange change{NoteListChange::Kind::Replaced, 0, static_cast<int>(entries.size())};
     Changing(change);
-    entries_ = std::move(entries);
+    entries_.clear();
+    entries_.reserve(entries.size());
+    for (std::string& e : entries) entries_.push_back(std::make_unique<const std::string>(std::move(e)));
     const bool moved = selected_ != -1;
     selected_ = -1;
     Changed(change, moved);
+}
+
+std::vector<std::string> NoteList::All() const {
+    std::vector<std::string> all;
+    all.reserve(entries_.size());
+    for (const auto& e : entries_) all.push_back(*e);
+    return all;
 }
 
 void NoteList::Select(int index) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,9 @@
 // import, the unsaved-notes keeper, the window's list) goes through it.
 //
 // Entries are kept as the bytes they came as (a loaded file may hold any
-// bytes). Appending costs the same at any length (amortised); inserting and
-// removing cost in proportion to the entries after the position. Every
+// bytes), each in a block of its own, so that the list moves only pointers:
+// appending costs the same at any length (amortised), and inserting and
+// removing cost a pointer move for each entry after the position. Every
 // change is told to the watchers with the range it touched, so a view or a
 // keeper follows a long list without reading it whole.
 //
@@ -55,10 +57,9 @@ public:
 
     int Count() const { return static_cast<int>(entries_.size()); }
     // index within the list.
-    const std::string& At(int index) const { return entries_[static_cast<size_t>(index)]; }
-    const std::vector<std::string>& Entries() const { return entries_; }
+    const std::string& At(int index) const { return *entries_[static_cast<size_t>(index)]; }
     // A copy of every entry.
-    std::vector<std::string> All() const { return entries_; }
+    std::vector<std::string> All() const;
 
     // index 0..Count().
     void Insert(int index, std::string entry);
@@ -88,7 +89,7 @@ private:
     void Changing(const NoteListChange& change);
     void Changed(const NoteListChange& change, bool selectionMoved);
 
-    std::vector<std::string> entries_;
+    std::vector<std::unique_ptr<const std::string>> entries_;
     int selected_ = -1;
     int32_t currentEntry_ = 0;
     std::vector<NoteListWatcher*> watchers_;

@@ -143,7 +143,7 @@ void UnsavedNotes::WriteNow() {
     if (!list_) return;
     lastWriteNs_ = clock_.NowNs();
     everWritten_ = true;
-    const std::string body = NoteFileText(list_->Entries());
+    const std::string body = NoteFileText(list_->All());
     if (body.empty() || (savedBody_ && body == *savedBody_))
         Submit({true, {}});
     else

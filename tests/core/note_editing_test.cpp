@@ -38,10 +38,10 @@ struct EditorFixture : ::testing::Test {
 
 TEST_F(EditorFixture, ApplyAndInsertFromTheStartState) {
     editor.Apply(nte, lng);
-    EXPECT_THAT(list.Entries(), ElementsAre("-1(100)"));
+    EXPECT_THAT(list.All(), ElementsAre("-1(100)"));
     list.SetAll({});
     editor.Insert(nte, lng);
-    EXPECT_THAT(list.Entries(), ElementsAre("-1(100)"));
+    EXPECT_THAT(list.All(), ElementsAre("-1(100)"));
 }
 
 TEST_F(EditorFixture, EditBoxDefaultsAndNoRangeCheck) {
@@ -78,15 +78,15 @@ TEST_F(EditorFixture, ApplyReplacesInPlaceOrAppends) {
     list.SetAll({"60(1)", "62(1)", "64(1)"});
     list.SetCurrentEntry(1);
     editor.Apply("70", "2");
-    EXPECT_THAT(list.Entries(), ElementsAre("60(1)", "70(2)", "64(1)"));
+    EXPECT_THAT(list.All(), ElementsAre("60(1)", "70(2)", "64(1)"));
     list.SetCurrentEntry(-1);
     editor.Apply("71", "3");
     list.SetCurrentEntry(4);
     editor.Apply("72", "4");
-    EXPECT_THAT(list.Entries(), ElementsAre("60(1)", "70(2)", "64(1)", "71(3)", "72(4)"));
+    EXPECT_THAT(list.All(), ElementsAre("60(1)", "70(2)", "64(1)", "71(3)", "72(4)"));
     list.SetCurrentEntry(1);
     editor.Insert("73", "5");
-    EXPECT_THAT(list.Entries(), ElementsAre("60(1)", "73(5)", "70(2)", "64(1)", "71(3)", "72(4)"));
+    EXPECT_THAT(list.All(), ElementsAre("60(1)", "73(5)", "70(2)", "64(1)", "71(3)", "72(4)"));
 }
 
 TEST_F(EditorFixture, InsertBeyondTheEndFailsAndKeepsTheList) {
@@ -95,11 +95,11 @@ TEST_F(EditorFixture, InsertBeyondTheEndFailsAndKeepsTheList) {
     editor.Clear();
     EXPECT_EQ(Failure([&] { editor.Apply(nte, lng); }), CommandError::CannotInsert());
     EXPECT_EQ(Failure([&] { editor.Insert(nte, lng); }), CommandError::CannotInsert());
-    EXPECT_THAT(list.Entries(), IsEmpty());
+    EXPECT_THAT(list.All(), IsEmpty());
     editor.DeleteCurrent();  // on the empty list: CurrentEntry -1
     EXPECT_EQ(list.CurrentEntry(), -1);
     editor.Apply("60", "250");
-    EXPECT_THAT(list.Entries(), ElementsAre("60(250)"));
+    EXPECT_THAT(list.All(), ElementsAre("60(250)"));
 }
 
 TEST_F(EditorFixture, DeleteRemovesTheSelectedAndReselectsFromCurrentEntry) {
@@ -107,21 +107,21 @@ TEST_F(EditorFixture, DeleteRemovesTheSelectedAndReselectsFromCurrentEntry) {
     list.SetCurrentEntry(2);  // as after a click on entry 2
     list.Select(2);
     editor.DeleteCurrent();
-    EXPECT_THAT(list.Entries(), ElementsAre("a", "b", "d"));
+    EXPECT_THAT(list.All(), ElementsAre("a", "b", "d"));
     EXPECT_EQ(list.Selected(), 1);
     EXPECT_EQ(list.CurrentEntry(), 1);
 
     list.SetCurrentEntry(0);  // after a click on the first entry
     list.Select(0);
     editor.DeleteCurrent();
-    EXPECT_THAT(list.Entries(), ElementsAre("b", "d"));
+    EXPECT_THAT(list.All(), ElementsAre("b", "d"));
     EXPECT_EQ(list.Selected(), -1);
     EXPECT_EQ(list.CurrentEntry(), -1);
 
     // None selected: nothing removed; CurrentEntry - 1 selected when it exists.
     list.SetCurrentEntry(2);
     editor.DeleteCurrent();
-    EXPECT_THAT(list.Entries(), ElementsAre("b", "d"));
+    EXPECT_THAT(list.All(), ElementsAre("b", "d"));
     EXPECT_EQ(list.Selected(), 1);
     EXPECT_EQ(list.CurrentEntry(), 1);
 }
@@ -138,7 +138,7 @@ TEST_F(EditorFixture, RestsGoAfterTheSelectionAndBecomeSelected) {
     list.Select(1);
     list.SetCurrentEntry(0);
     editor.AddRest(250);
-    EXPECT_THAT(list.Entries(), ElementsAre("60(1)", "62(1)", "-1(250)"));
+    EXPECT_THAT(list.All(), ElementsAre("60(1)", "62(1)", "-1(250)"));
     EXPECT_EQ(list.Selected(), 2);
     EXPECT_EQ(list.CurrentEntry(), 0);
     EXPECT_THAT(sys.sent, IsEmpty());
@@ -149,16 +149,16 @@ TEST_F(EditorFixture, EqualizeGivesEveryEntryOneDuration) {
     list.Select(1);
     list.SetCurrentEntry(2);
     editor.Equalize("250");
-    EXPECT_THAT(list.Entries(), ElementsAre("60(250)", "-1(250)", "62(250)"));
+    EXPECT_THAT(list.All(), ElementsAre("60(250)", "-1(250)", "62(250)"));
     EXPECT_EQ(list.Selected(), -1);
     EXPECT_EQ(list.CurrentEntry(), 2);
     editor.Equalize("abc");
-    EXPECT_THAT(list.Entries(), ElementsAre("60(1)", "-1(1)", "62(1)"));
+    EXPECT_THAT(list.All(), ElementsAre("60(1)", "-1(1)", "62(1)"));
     editor.Equalize("-20");
-    EXPECT_THAT(list.Entries(), ElementsAre("60(-20)", "-1(-20)", "62(-20)"));
+    EXPECT_THAT(list.All(), ElementsAre("60(-20)", "-1(-20)", "62(-20)"));
     list.SetAll({});
     editor.Equalize("250");
-    EXPECT_THAT(list.Entries(), IsEmpty());
+    EXPECT_THAT(list.All(), IsEmpty());
 }
 
 TEST_F(EditorFixture, PlayAllIsIgnoredWhileBusyAndOnAnEmptyList) {

@@ -87,7 +87,7 @@ TEST(NoteList, SelectOutsideTheListSelectsNoneAndCurrentEntryIsLeftAlone) {
     EXPECT_EQ(list.CurrentEntry(), 2);
     list.SetAll({"60(1)"});
     EXPECT_EQ(list.Selected(), -1);
-    EXPECT_THAT(list.Entries(), ElementsAre("60(1)"));
+    EXPECT_THAT(list.All(), ElementsAre("60(1)"));
     list.SetAll({});
     list.MakeLastEntryCurrent();
     EXPECT_EQ(list.CurrentEntry(), -1);
