@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <functional>
@@ -817,6 +818,34 @@ std::vector<std::string> Numbered(int count) {
 
 bool RowFullyShown(QListView* list, int row) {
     return list->viewport()->rect().contains(list->visualRect(Row(list, row)));
+}
+
+// The list box hears of a change as the rows it touched: a recorded note is
+// one inserted row and a deleted entry one removed row, never the whole list
+// again; only replacing the list (clear, load, equalize) starts it anew.
+TEST(NoteListBox, ItIsToldOnlyTheRowsThatChanged) {
+    ListFixture f(Numbered(1000));
+    ASSERT_TRUE(f.shown);
+    QAbstractItemModel* model = f.list()->model();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    f.instrument->melody().AppendEntry("60(250)");
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 1000);
+    EXPECT_EQ(inserted[0][2].toInt(), 1000);
+    EXPECT_EQ(RowText(f.list(), 1000), QStringLiteral("60(250)"));
+    f.form->notes().SetCurrentEntry(11);
+    SetCurrentRow(f.list(), 10);
+    f.ui->N11->trigger();  // deletes the selected entry
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 10);
+    EXPECT_EQ(removed[0][2].toInt(), 10);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(RowCount(f.list()), 1000);
+    f.form->notes().SetAll({"1(1)"});
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(RowCount(f.list()), 1);
 }
 
 TEST(NoteListBox, RecordedEntriesScrollIntoViewAndTheScrollBarFollowsTheCount) {
