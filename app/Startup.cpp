@@ -60,6 +60,15 @@ bool InstallRussianTranslation(QCoreApplication& app) {
     return QCoreApplication::installTranslator(translator);
 }
 
+namespace {
+
+void ListDevices(TForm1& form, Instrument& instrument) {
+    instrument.devices().FillDeviceNames();
+    form.ShowDeviceItems();
+}
+
+}  // namespace
+
 void StartInstrument(TForm1& form, Instrument& instrument, UnsavedNotes* unsaved) {
     form.Attach(instrument, unsaved);
     if (!instrument.devices().BuildAndOpenDefault()) {
@@ -68,8 +77,16 @@ void StartInstrument(TForm1& form, Instrument& instrument, UnsavedNotes* unsaved
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     }
-    instrument.devices().FillDeviceNames();
+    // The list of devices is read on threads of its own while the window is
+    // built (a JACK server is asked for, which takes milliseconds where there
+    // is none); when it is not in yet, the submenu gets its items once the
+    // window has been seen. Opening the submenu reads the devices anew
+    // anyway.
     form.ShowDeviceItems();
+    if (instrument.output().system().devicesAtHand())
+        ListDevices(form, instrument);
+    else
+        form.AfterFirstPaint([&form, &instrument] { ListDevices(form, instrument); });
     form.ShowInputItems();
     instrument.SetOctave(instrument.keys().CurrentOctave);
     form.FormCreate();

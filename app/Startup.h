@@ -32,9 +32,10 @@ bool InstallRussianTranslation(QCoreApplication& app);
 // Sets the window and the instrument going, in this order: the window is
 // given the instrument; the device menu is built and the default device
 // opened (when none opens, the window warns and the application is asked to
-// end once its event loop runs, and start-up goes on); the device names are
-// filled in and shown; the key map is built for the current octave; then
-// the window's creation handler runs.
+// end once its event loop runs, and start-up goes on); the devices' items
+// are filled in and shown, now if the system's list of devices is at hand,
+// else once the window has been seen; the key map is built for the current
+// octave; then the window's creation handler runs.
 void StartInstrument(TForm1& form, Instrument& instrument, UnsavedNotes* unsaved);
 
 }  // namespace velkaro

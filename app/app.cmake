@@ -45,7 +45,6 @@ if(NOT WIN32)
   # The program loads its MIDI module at run time (velkaro-midi.so beside it).
   add_dependencies(velkaro velkaro_midi_module)
 endif()
-target_compile_options(velkaro PRIVATE -Wall -Wextra)
 
 # Installation: the program, its desktop entry and its icon.
 include(app/install.cmake)

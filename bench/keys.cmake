@@ -2,6 +2,5 @@
 if(NOT WIN32)
   pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
   add_executable(bench_keys bench/keys/KeyLatencyBench.cpp)
-  target_compile_options(bench_keys PRIVATE -Wall -Wextra)
   target_link_libraries(bench_keys PRIVATE velkaro_performance Qt6::Gui PkgConfig::XTST PkgConfig::X11LIBS)
 endif()

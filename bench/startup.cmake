@@ -4,5 +4,4 @@
 if(NOT WIN32)
   add_executable(bare_window bench/startup/bare_window.cpp)
   target_link_libraries(bare_window PRIVATE Qt6::Widgets)
-  target_compile_options(bare_window PRIVATE -Wall -Wextra)
 endif()

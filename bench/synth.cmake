@@ -4,14 +4,12 @@
 add_executable(bench_synth_audio bench/synth/synth_audio_bench.cpp)
 target_link_libraries(bench_synth_audio PRIVATE velkaro_midi_linux PkgConfig::LIBPULSE)
 target_compile_definitions(bench_synth_audio PRIVATE VELKARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-target_compile_options(bench_synth_audio PRIVATE -Wall -Wextra)
 
 # From the stop command during a demo tune on the real window until the
 # sound at the audio server turns into the released note's tail; uses the
 # session's PulseAudio server (scripts/with-desktop.sh) and skips without one.
 add_executable(bench_stop_latency bench/synth/stop_latency_bench.cpp)
 target_link_libraries(bench_stop_latency PRIVATE velkaro_ui velkaro_midi_linux velkaro_fakes PkgConfig::LIBPULSE)
-target_compile_options(bench_stop_latency PRIVATE -Wall -Wextra)
 
 # From an XTest key press on a keyboard program's window to its sound read
 # back from the session's null sink (scripts/with-desktop.sh); also a melody
@@ -21,5 +19,4 @@ if(NOT WIN32)
   add_executable(bench_key_to_sound bench/key_to_sound.cpp)
   target_link_libraries(bench_key_to_sound PRIVATE
     PkgConfig::LIBPULSE PkgConfig::XTST PkgConfig::X11LIBS Threads::Threads)
-  target_compile_options(bench_key_to_sound PRIVATE -Wall -Wextra)
 endif()

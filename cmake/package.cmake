@@ -65,14 +65,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from dpkg-shlibdeps (package dpkg-dev). The rest are
 # loaded at run time: FluidSynth's library (libfluidsynth.so.3, opened when
-# the synthesizer first makes its synth, midi/audio/FluidLibrary.cpp), the
-# soundfont it opens (/usr/share/sounds/sf2/FluidR3_GM.sf2,
+# the synthesizer first makes its synth, midi/audio/FluidLibrary.cpp),
+# libpulse (libpulse.so.0, opened when the synthesizer's PulseAudio stream is
+# first opened, midi/audio/PulseLibrary.cpp), the soundfont it opens (/usr/share/sounds/sf2/FluidR3_GM.sf2,
 # midi/FluidSynthEngine.cpp) and Qt's
 # Wayland platform plugin, without which a Wayland session falls back to
 # XWayland. Qt's Russian texts (qtbase_ru, app/Startup.cpp) are only
 # recommended: without them the standard buttons stay in English.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfluidsynth3, fluid-soundfont-gm, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfluidsynth3, libpulse0, fluid-soundfont-gm, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 set(CPACK_STRIP_FILES ON)
 # Files and folders as Debian expects them whatever the packager's umask.

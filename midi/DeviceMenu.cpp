@@ -19,7 +19,7 @@ bool DeviceMenu::NameMapper() {
 }
 
 bool DeviceMenu::BuildAndOpenDefault() {
-    MakeItems();
+    items_.assign(1, Item{});
     if (NameMapper()) out_.Open(0);
     if (!out_.hasPort()) return false;
     out_.MidiOutReady = true;
@@ -30,6 +30,8 @@ bool DeviceMenu::BuildAndOpenDefault() {
 }
 
 void DeviceMenu::FillDeviceNames() {
+    MakeItems();
+    NameMapper();
     MidiSystem& sys = out_.system();
     for (size_t k = 1; k < items_.size(); ++k) {
         const int id = static_cast<int>(k) - 1;
@@ -40,14 +42,12 @@ void DeviceMenu::FillDeviceNames() {
             items_[k].ownPort = sys.isOwnPort(id);
         }
     }
+    CheckChosen();
 }
 
 void DeviceMenu::Refresh() {
     out_.system().rescan();
-    MakeItems();
-    NameMapper();
     FillDeviceNames();
-    CheckChosen();
 }
 
 void DeviceMenu::CheckChosen() {

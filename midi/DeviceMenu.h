@@ -22,11 +22,14 @@ public:
 
     explicit DeviceMenu(MidiOutput& out) : out_(out) {}
 
-    // Creates the items and opens the default device (device 0, under the
-    // mapper's item). False when nothing could be opened: the caller shows
-    // the busy warning and ends the application.
+    // Creates the mapper's item and opens the default device (device 0,
+    // under that item), without waiting for the list of devices. False when
+    // nothing could be opened: the caller shows the busy warning and ends
+    // the application.
     bool BuildAndOpenDefault();
-    // Gives each readable device item its product name and id.
+    // Creates an item for each device of the list (waiting for it if it is
+    // still being read) and gives each readable one its product name and id;
+    // the chosen device's item stays checked.
     void FillDeviceNames();
     // Reads the devices anew, as when the submenu opens: the mapper first,
     // then the devices in id order; the item of the device last chosen stays

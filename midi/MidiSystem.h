@@ -36,6 +36,11 @@ public:
     // Whether the device is the program's own port, the one other programs
     // connect to.
     virtual bool isOwnPort(int /*id*/) { return false; }
+    // Whether the list of devices (deviceCount, productName, deviceKey,
+    // isOwnPort) answers now; false while a reading still runs, and then
+    // asking waits for it. Opening the mapper or device 0 never waits for
+    // the list.
+    virtual bool devicesAtHand() { return true; }
 };
 
 // A machine without MIDI outputs.

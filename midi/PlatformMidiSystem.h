@@ -51,6 +51,7 @@ public:
     void rescan() override;
     std::string deviceKey(int id) override;
     bool isOwnPort(int id) override;
+    bool devicesAtHand() override;
 
 private:
     void used();

@@ -1,5 +1,6 @@
 #include "midi/PlatformMidi.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "midi/FluidSynthOutput.h"
@@ -73,6 +74,17 @@ size_t PlatformMidiSystem::externalCount() {
 std::shared_ptr<MidiPort> PlatformMidiSystem::ownPort() {
     return ownPort_.valid() ? ownPort_.get() : nullptr;
 }
+
+namespace {
+
+template <typename T>
+bool Ready(const std::shared_future<T>& f) {
+    return !f.valid() || f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+}  // namespace
+
+bool PlatformMidiSystem::devicesAtHand() { return Ready(externalPorts_) && Ready(ownPort_); }
 
 int PlatformMidiSystem::deviceCount() {
     used();

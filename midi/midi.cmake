@@ -48,16 +48,18 @@ else()
     midi/audio/FluidDriverOutput.cpp
     midi/audio/FluidLibrary.cpp
     midi/audio/PipeWireOutput.cpp
+    midi/audio/PulseLibrary.cpp
     midi/audio/PulseOutput.cpp
     midi/audio/Retirer.cpp
   )
   velkaro_folder_library(velkaro_midi_linux midi core)
   set_target_properties(velkaro_midi_linux PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  # FluidSynth's library is loaded when the synthesizer first needs it
-  # (midi/audio/FluidLibrary.h): its headers only.
-  target_include_directories(velkaro_midi_linux PRIVATE ${FLUIDSYNTH_INCLUDE_DIRS})
+  # FluidSynth's library and libpulse are loaded when they are first needed
+  # (midi/audio/FluidLibrary.h, midi/audio/PulseLibrary.h): their headers
+  # only.
+  target_include_directories(velkaro_midi_linux PRIVATE ${FLUIDSYNTH_INCLUDE_DIRS} ${LIBPULSE_INCLUDE_DIRS})
   target_link_libraries(velkaro_midi_linux PUBLIC velkaro_midi PRIVATE
-    PkgConfig::RTMIDI PkgConfig::LIBPULSE PkgConfig::LIBPIPEWIRE PkgConfig::JACK PkgConfig::ALSA ${CMAKE_DL_LIBS})
+    PkgConfig::RTMIDI PkgConfig::LIBPIPEWIRE PkgConfig::JACK PkgConfig::ALSA ${CMAKE_DL_LIBS})
 
   # The module: velkaro-midi.so beside the program in the build tree, in
   # <libdir>/velkaro when installed. It exports velkaro_midi_module() alone.

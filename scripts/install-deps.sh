@@ -35,6 +35,10 @@ TEST_PACKAGES=(
     sway wtype                 # a headless Wayland desktop and typing into it
     dpkg-dev lintian appstream  # the Debian package: computed dependencies and its checks
     stress-ng                  # a full load of every core for the audio benchmark
+    # The VM lane (scripts/with-vm.sh, scripts/test-vm.sh): QEMU, the kernel
+    # it boots, busybox as the initramfs's /init, and the sequencer's tools.
+    qemu-system-x86 qemu-system-data linux-image-amd64 busybox-static cpio xz-utils
+    alsa-utils                 # aconnect, aseqdump, amidi in the VM's tests
 )
 # Packages that must be named in one apt-get command: installing
 # librtmidi-dev alone brings in libjack-dev, which a later install of

@@ -110,7 +110,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = sound ] || fail "Section is '$(field Section)', not sound"
 [ "$(field Priority)" = optional ] || fail "Priority is '$(field Priority)', not optional"
 depends=", $(field Depends),"
-for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libfluidsynth3 fluid-soundfont-gm qt6-wayland; do
+for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libfluidsynth3 libpulse0 fluid-soundfont-gm qt6-wayland; do
     [[ $depends == *", $pkg "[,\(]* || $depends == *", $pkg,"* ]] ||
         fail "Depends lacks $pkg:$depends"
 done

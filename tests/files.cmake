@@ -7,14 +7,12 @@ add_executable(files_tests
   tests/files/text_files_test.cpp
 )
 target_compile_definitions(files_tests PRIVATE VELKARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-target_compile_options(files_tests PRIVATE -Wall -Wextra)
 target_link_libraries(files_tests PRIVATE velkaro_smf GTest::gtest_main)
 gtest_discover_tests(files_tests)
 
 # The exported files played by FluidSynth's MIDI file player.
 if(NOT WIN32)
   add_executable(files_fluidsynth_tests tests/files/fluidsynth_read_test.cpp)
-  target_compile_options(files_fluidsynth_tests PRIVATE -Wall -Wextra)
   target_link_libraries(files_fluidsynth_tests PRIVATE velkaro_smf PkgConfig::FLUIDSYNTH GTest::gtest_main)
   gtest_discover_tests(files_fluidsynth_tests)
 endif()
@@ -22,6 +20,5 @@ endif()
 # The recovery file of unsaved notes and its keeper (timers and a worker
 # thread: a QCoreApplication of its own).
 add_executable(unsaved_notes_tests tests/files/unsaved_notes_test.cpp)
-target_compile_options(unsaved_notes_tests PRIVATE -Wall -Wextra)
 target_link_libraries(unsaved_notes_tests PRIVATE velkaro_smf GTest::gtest)
 gtest_discover_tests(unsaved_notes_tests)

@@ -2,7 +2,6 @@
 
 # The keycode table, the latch and the choice of source: plain C++.
 add_executable(keys_logic_tests tests/keys/PhysicalKeysTest.cpp tests/keys/KeySourceChoiceTest.cpp)
-target_compile_options(keys_logic_tests PRIVATE -Wall -Wextra)
 target_link_libraries(keys_logic_tests PRIVATE velkaro_performance GTest::gtest_main)
 gtest_discover_tests(keys_logic_tests DISCOVERY_MODE PRE_TEST)
 
@@ -10,7 +9,6 @@ if(WIN32)
   # GetAsyncKeyState and the keyboard hook under Wine, with another Wine
   # program in front, typed into through XTest (tests/keys/win_desktop_keys_test.sh).
   add_executable(keys_win_desktop_check tests/keys/WinDesktopKeysCheck.cpp)
-  target_compile_options(keys_win_desktop_check PRIVATE -Wall -Wextra)
   target_link_libraries(keys_win_desktop_check PRIVATE velkaro_performance Qt6::Gui)
   add_test(NAME keys_win_desktop
     COMMAND ${CMAKE_SOURCE_DIR}/tests/keys/win_desktop_keys_test.sh $<TARGET_FILE:keys_win_desktop_check>)
@@ -21,7 +19,6 @@ else()
     tests/keys/WindowKeySourceTest.cpp
     tests/keys/QtTestMain.cpp
   )
-  target_compile_options(keys_window_tests PRIVATE -Wall -Wextra)
   target_link_libraries(keys_window_tests PRIVATE velkaro_performance GTest::gtest Qt6::Gui)
   gtest_discover_tests(keys_window_tests DISCOVERY_MODE PRE_TEST)
 
@@ -30,7 +27,6 @@ else()
     tests/keys/EvdevKeySourceTest.cpp
     tests/keys/QtTestMain.cpp
   )
-  target_compile_options(keys_evdev_tests PRIVATE -Wall -Wextra)
   target_link_libraries(keys_evdev_tests PRIVATE velkaro_performance GTest::gtest Qt6::Gui)
   gtest_discover_tests(keys_evdev_tests DISCOVERY_MODE PRE_TEST)
   # A node's mode denies only an ordinary user: those cases run as one.

@@ -4,7 +4,6 @@ add_executable(robust_tests
   tests/robust/stuck_notes_test.cpp
   tests/robust/faults_test.cpp
 )
-target_compile_options(robust_tests PRIVATE -Wall -Wextra)
 target_link_libraries(robust_tests PRIVATE velkaro_fakes GTest::gtest_main)
 gtest_discover_tests(robust_tests)
 
@@ -14,7 +13,6 @@ add_executable(robust_window_tests
   tests/ui/UiSupport.cpp
   tests/ui/UiTestMain.cpp
 )
-target_compile_options(robust_window_tests PRIVATE -Wall -Wextra)
 target_link_libraries(robust_window_tests PRIVATE velkaro_ui velkaro_fakes Qt6::Test GTest::gtest)
 gtest_discover_tests(robust_window_tests
   DISCOVERY_MODE PRE_TEST
@@ -36,7 +34,6 @@ add_executable(robust_device_tests
   tests/robust/device_faults_test.cpp
   tests/robust/midi_system_start_test.cpp
 )
-target_compile_options(robust_device_tests PRIVATE -Wall -Wextra)
 target_link_libraries(robust_device_tests PRIVATE
   velkaro_notes velkaro_midi_linux PkgConfig::LIBPULSE PkgConfig::ROBUST_JACK GTest::gtest_main)
 gtest_discover_tests(robust_device_tests PROPERTIES TIMEOUT 120)

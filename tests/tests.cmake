@@ -5,7 +5,7 @@ include(GoogleTest)
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 # Windows has no built-in synthesizer and no desktop of ours to drive: the
 # synth and ui_desktop parts are Linux's; on Windows the tests run under Wine.
-foreach(part core ui synth keys demo files robust ui_desktop package)
+foreach(part core ui synth keys demo files robust ui_desktop package vm)
   if(WIN32 AND part MATCHES "^(synth|ui_desktop)$")
     continue()
   endif()

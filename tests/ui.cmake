@@ -18,7 +18,6 @@ add_executable(ui_tests
 )
 set_target_properties(ui_tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(ui_tests PRIVATE VELKARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-target_compile_options(ui_tests PRIVATE -Wall -Wextra)
 target_link_libraries(ui_tests PRIVATE velkaro_ui velkaro_fakes Qt6::Test GTest::gtest GTest::gmock)
 gtest_discover_tests(ui_tests
   DISCOVERY_MODE PRE_TEST

@@ -17,7 +17,6 @@ if(NOT WIN32)
       tests/ui/UiSupport.cpp
       tests/ui/UiTestMain.cpp
     )
-    target_compile_options(ui_desktop_keys_tests PRIVATE -Wall -Wextra)
     target_link_libraries(ui_desktop_keys_tests PRIVATE
       velkaro_ui velkaro_performance velkaro_fakes Qt6::Test GTest::gtest PkgConfig::XTST PkgConfig::X11LIBS)
     gtest_discover_tests(ui_desktop_keys_tests

@@ -1,7 +1,5 @@
 #include "midi/SynthAudio.h"
 
-#include <pulse/pulseaudio.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -10,12 +8,16 @@
 
 #include "midi/audio/BufferSteps.h"
 #include "midi/audio/IdleRule.h"
+#include "midi/audio/PulseLibrary.h"
 #include "midi/audio/Realtime.h"
 #include "midi/audio/Retirer.h"
 
 namespace velkaro {
 
 namespace {
+
+// Once OpenPulseOutput has loaded it.
+const PulseLibrary& Pulse() { return *LoadPulse(); }
 
 constexpr size_t kFrameBytes = 2 * sizeof(float);
 constexpr pa_usec_t kConnectTimeoutUs = 2 * PA_USEC_PER_SEC;
@@ -44,35 +46,35 @@ public:
 
     ~PulseOutput() override {
         if (!loop_) return;
-        pa_threaded_mainloop_lock(loop_);
+        Pulse().pa_threaded_mainloop_lock(loop_);
         cancelTimer();
         dropStream();
         if (context_) {
-            pa_context_set_state_callback(context_, nullptr, nullptr);
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
+            Pulse().pa_context_set_state_callback(context_, nullptr, nullptr);
+            Pulse().pa_context_disconnect(context_);
+            Pulse().pa_context_unref(context_);
         }
-        pa_threaded_mainloop_unlock(loop_);
-        pa_threaded_mainloop_stop(loop_);
-        pa_threaded_mainloop_free(loop_);
+        Pulse().pa_threaded_mainloop_unlock(loop_);
+        Pulse().pa_threaded_mainloop_stop(loop_);
+        Pulse().pa_threaded_mainloop_free(loop_);
     }
 
     // Connects and checks that the server takes a playback stream.
     bool open() {
-        loop_ = pa_threaded_mainloop_new();
-        if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return false;
-        pa_threaded_mainloop_lock(loop_);
+        loop_ = Pulse().pa_threaded_mainloop_new();
+        if (!loop_ || Pulse().pa_threaded_mainloop_start(loop_) < 0) return false;
+        Pulse().pa_threaded_mainloop_lock(loop_);
         const bool ok = connect() && askServerName() && probeStream();
         cancelTimer();
-        pa_threaded_mainloop_unlock(loop_);
+        Pulse().pa_threaded_mainloop_unlock(loop_);
         return ok;
     }
 
     void wake() override {
-        pa_threaded_mainloop_lock(loop_);
+        Pulse().pa_threaded_mainloop_lock(loop_);
         idle_.reset();
         // A stream the server ended goes now.
-        if (stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) dropStream();
+        if (stream_ && !PA_STREAM_IS_GOOD(Pulse().pa_stream_get_state(stream_))) dropStream();
         if (!stream_ && !failed_.load() && !muted_) {
             wakeNs_.store(SteadyNowNs());
             resumes_.fetch_add(1);
@@ -80,20 +82,20 @@ public:
             // exists; the note is already in the synthesizer by then.
             if (!startStream(PA_STREAM_NOFLAGS)) failed_.store(true);
         }
-        pa_threaded_mainloop_unlock(loop_);
+        Pulse().pa_threaded_mainloop_unlock(loop_);
     }
 
     void pauseIfIdle() override {
-        pa_threaded_mainloop_lock(loop_);
+        Pulse().pa_threaded_mainloop_lock(loop_);
         if (stream_ && idle_.idle()) retireStream();
-        pa_threaded_mainloop_unlock(loop_);
+        Pulse().pa_threaded_mainloop_unlock(loop_);
     }
 
     void mute() override {
-        pa_threaded_mainloop_lock(loop_);
+        Pulse().pa_threaded_mainloop_lock(loop_);
         muted_ = true;
         dropStream();
-        pa_threaded_mainloop_unlock(loop_);
+        Pulse().pa_threaded_mainloop_unlock(loop_);
     }
 
     bool failed() const override { return failed_.load(); }
@@ -115,21 +117,21 @@ public:
 
 private:
     bool connect() {
-        pa_proplist* props = pa_proplist_new();
-        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Velkaro");
-        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
-        context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Velkaro", props);
-        pa_proplist_free(props);
+        pa_proplist* props = Pulse().pa_proplist_new();
+        Pulse().pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Velkaro");
+        Pulse().pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+        context_ = Pulse().pa_context_new_with_proplist(Pulse().pa_threaded_mainloop_get_api(loop_), "Velkaro", props);
+        Pulse().pa_proplist_free(props);
         if (!context_) return false;
-        pa_context_set_state_callback(context_, &PulseOutput::onContextState, this);
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-        timer_ = pa_context_rttime_new(context_, pa_rtclock_now() + kConnectTimeoutUs,
+        Pulse().pa_context_set_state_callback(context_, &PulseOutput::onContextState, this);
+        if (Pulse().pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+        timer_ = Pulse().pa_context_rttime_new(context_, Pulse().pa_rtclock_now() + kConnectTimeoutUs,
                                        &PulseOutput::onTimeout, this);
         for (;;) {
-            const pa_context_state_t state = pa_context_get_state(context_);
+            const pa_context_state_t state = Pulse().pa_context_get_state(context_);
             if (state == PA_CONTEXT_READY) break;
             if (!PA_CONTEXT_IS_GOOD(state) || timedOut_) return false;
-            pa_threaded_mainloop_wait(loop_);
+            Pulse().pa_threaded_mainloop_wait(loop_);
         }
         return true;
     }
@@ -141,20 +143,20 @@ private:
             PulseOutput* out;
             bool* answered;
         } ask{this, &answered};
-        pa_operation* op = pa_context_get_server_info(
+        pa_operation* op = Pulse().pa_context_get_server_info(
             context_,
             [](pa_context*, const pa_server_info* info, void* data) {
                 auto* a = static_cast<Ask*>(data);
                 if (info && info->server_name) a->out->serverName_ = info->server_name;
                 *a->answered = true;
-                pa_threaded_mainloop_signal(a->out->loop_, 0);
+                Pulse().pa_threaded_mainloop_signal(a->out->loop_, 0);
             },
             &ask);
         if (!op) return false;
-        while (!answered && !timedOut_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
-            pa_threaded_mainloop_wait(loop_);
-        if (!answered) pa_operation_cancel(op);
-        pa_operation_unref(op);
+        while (!answered && !timedOut_ && PA_CONTEXT_IS_GOOD(Pulse().pa_context_get_state(context_)))
+            Pulse().pa_threaded_mainloop_wait(loop_);
+        if (!answered) Pulse().pa_operation_cancel(op);
+        Pulse().pa_operation_unref(op);
         return answered;
     }
 
@@ -162,10 +164,10 @@ private:
     bool probeStream() {
         if (!startStream(PA_STREAM_START_CORKED)) return false;
         for (;;) {
-            const pa_stream_state_t state = pa_stream_get_state(stream_);
+            const pa_stream_state_t state = Pulse().pa_stream_get_state(stream_);
             if (state == PA_STREAM_READY) break;
             if (!PA_STREAM_IS_GOOD(state) || timedOut_) return false;
-            pa_threaded_mainloop_wait(loop_);
+            Pulse().pa_threaded_mainloop_wait(loop_);
         }
         dropStream();
         failed_.store(false);
@@ -174,16 +176,16 @@ private:
 
     bool startStream(pa_stream_flags_t extra) {
         const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(params_.sampleRate), 2};
-        stream_ = pa_stream_new(context_, "Velkaro", &format, nullptr);
+        stream_ = Pulse().pa_stream_new(context_, "Velkaro", &format, nullptr);
         if (!stream_) return false;
-        pa_stream_set_state_callback(stream_, &PulseOutput::onStreamState, this);
-        pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
-        pa_stream_set_started_callback(stream_, &PulseOutput::onStarted, this);
-        pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
+        Pulse().pa_stream_set_state_callback(stream_, &PulseOutput::onStreamState, this);
+        Pulse().pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
+        Pulse().pa_stream_set_started_callback(stream_, &PulseOutput::onStarted, this);
+        Pulse().pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
 
         const pa_buffer_attr attr = bufferAttr();
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | extra);
-        if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+        if (Pulse().pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
             dropStream();
             return false;
         }
@@ -217,8 +219,8 @@ private:
         if (s != stream_ || !steps_.underrun(streamStep_, bufferFrames_.load())) return;
         announce_ = true;
         const pa_buffer_attr attr = bufferAttr();
-        if (pa_operation* op = pa_stream_set_buffer_attr(s, &attr, &PulseOutput::onBufferSet, this))
-            pa_operation_unref(op);
+        if (pa_operation* op = Pulse().pa_stream_set_buffer_attr(s, &attr, &PulseOutput::onBufferSet, this))
+            Pulse().pa_operation_unref(op);
     }
 
     // Takes the stream out of use: no callback reaches us from it any more.
@@ -226,18 +228,18 @@ private:
     pa_stream* detachStream() {
         pa_stream* stream = stream_;
         if (!stream) return nullptr;
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_set_write_callback(stream, nullptr, nullptr);
-        pa_stream_set_started_callback(stream, nullptr, nullptr);
-        pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+        Pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
+        Pulse().pa_stream_set_write_callback(stream, nullptr, nullptr);
+        Pulse().pa_stream_set_started_callback(stream, nullptr, nullptr);
+        Pulse().pa_stream_set_underflow_callback(stream, nullptr, nullptr);
         stream_ = nullptr;
         paused_.store(true);
         return stream;
     }
 
     static void CloseStream(pa_stream* stream) {
-        pa_stream_disconnect(stream);
-        pa_stream_unref(stream);
+        Pulse().pa_stream_disconnect(stream);
+        Pulse().pa_stream_unref(stream);
     }
 
     void dropStream() {
@@ -250,15 +252,15 @@ private:
         pa_stream* stream = detachStream();
         if (!stream) return;
         retirer_.run([loop = loop_, stream] {
-            pa_threaded_mainloop_lock(loop);
+            Pulse().pa_threaded_mainloop_lock(loop);
             CloseStream(stream);
-            pa_threaded_mainloop_unlock(loop);
+            Pulse().pa_threaded_mainloop_unlock(loop);
         });
     }
 
     void cancelTimer() {
         if (timer_) {
-            pa_threaded_mainloop_get_api(loop_)->time_free(timer_);
+            Pulse().pa_threaded_mainloop_get_api(loop_)->time_free(timer_);
             timer_ = nullptr;
         }
     }
@@ -271,16 +273,16 @@ private:
         while (nbytes >= kFrameBytes) {
             void* data = nullptr;
             size_t n = nbytes;
-            if (pa_stream_begin_write(stream_, &data, &n) < 0 || !data) return;
+            if (Pulse().pa_stream_begin_write(stream_, &data, &n) < 0 || !data) return;
             n = std::min(n, nbytes);
             n -= n % kFrameBytes;
             if (n == 0) {
-                pa_stream_cancel_write(stream_);
+                Pulse().pa_stream_cancel_write(stream_);
                 return;
             }
             const int frames = static_cast<int>(n / kFrameBytes);
             const bool sounding = source_.renderInterleaved(static_cast<float*>(data), frames);
-            if (pa_stream_write(stream_, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+            if (Pulse().pa_stream_write(stream_, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
             if (renderedNs_.load() < wakeNs_.load()) renderedNs_.store(SteadyNowNs());
             nbytes -= n;
             silenceComplete = idle_.feed(sounding, frames) || silenceComplete;
@@ -292,12 +294,12 @@ private:
 
     static void onContextState(pa_context* c, void* self) {
         auto* out = static_cast<PulseOutput*>(self);
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c))) out->failed_.store(true);
-        pa_threaded_mainloop_signal(out->loop_, 0);
+        if (!PA_CONTEXT_IS_GOOD(Pulse().pa_context_get_state(c))) out->failed_.store(true);
+        Pulse().pa_threaded_mainloop_signal(out->loop_, 0);
     }
     static void onStreamState(pa_stream* s, void* self) {
         auto* out = static_cast<PulseOutput*>(self);
-        const pa_stream_state_t state = pa_stream_get_state(s);
+        const pa_stream_state_t state = Pulse().pa_stream_get_state(s);
         if (state == PA_STREAM_READY) {
             // The server's answer comes on the loop's own thread: the first
             // one raises it before it ever renders.
@@ -305,14 +307,14 @@ private:
                 RaiseThisThreadToRealtime(kRealtimePriority);  // without the right to, it stays as it was
                 out->priorityRaised_ = true;
             }
-            if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(s))
+            if (const pa_buffer_attr* granted = Pulse().pa_stream_get_buffer_attr(s))
                 out->bufferFrames_.store(static_cast<int>(granted->tlength / kFrameBytes));
         } else if (!PA_STREAM_IS_GOOD(state) && s == out->stream_ && !out->probing()) {
             // The server ended the stream (its sink went away, say): the
             // next note makes a new one.
             out->retireStream();
         }
-        pa_threaded_mainloop_signal(out->loop_, 0);
+        Pulse().pa_threaded_mainloop_signal(out->loop_, 0);
     }
     static void onWrite(pa_stream* s, size_t nbytes, void* self) {
         auto* out = static_cast<PulseOutput*>(self);
@@ -328,7 +330,7 @@ private:
         auto* out = static_cast<PulseOutput*>(self);
         if (s != out->stream_) return;
         out->settlingFrames_ = out->steps_.frames();
-        if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(s))
+        if (const pa_buffer_attr* granted = Pulse().pa_stream_get_buffer_attr(s))
             out->bufferFrames_.store(static_cast<int>(granted->tlength / kFrameBytes));
         if (out->announce_) {
             out->announce_ = false;
@@ -344,7 +346,7 @@ private:
     static void onTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
         auto* out = static_cast<PulseOutput*>(self);
         out->timedOut_ = true;
-        pa_threaded_mainloop_signal(out->loop_, 0);
+        Pulse().pa_threaded_mainloop_signal(out->loop_, 0);
     }
 
     // While open() waits for the probe stream, which renders nothing.
@@ -382,6 +384,7 @@ private:
 
 std::unique_ptr<AudioOutput> OpenPulseOutput(AudioSource& source, const AudioParams& params, BufferSteps& steps,
                                              Retirer& retirer) {
+    if (!LoadPulse()) return nullptr;
     auto out = std::make_unique<PulseOutput>(source, params, steps, retirer);
     if (!out->open()) return nullptr;
     return out;

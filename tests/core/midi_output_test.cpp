@@ -101,6 +101,24 @@ TEST_F(DeviceMenuFixture, StartOpensDeviceZeroUnderTheMappersCheckedItem) {
     }
 }
 
+TEST_F(DeviceMenuFixture, TheDefaultOpensWithoutWaitingForTheListOfDevices) {
+    sys.listPending = true;
+    ASSERT_TRUE(menu.BuildAndOpenDefault());
+    EXPECT_EQ(sys.listQueries, 0);
+    EXPECT_THAT(sys.log, ElementsAre("open 0"));
+    ASSERT_EQ(menu.items().size(), 1u);
+    EXPECT_EQ(menu.items()[0].caption, "Mapper");
+    EXPECT_TRUE(menu.items()[0].checked);
+
+    // The list in, the items follow it and the mapper's keeps its mark.
+    sys.listPending = false;
+    menu.FillDeviceNames();
+    ASSERT_EQ(menu.items().size(), 3u);
+    EXPECT_EQ(menu.items()[2].caption, "Port B");
+    EXPECT_TRUE(menu.items()[0].checked);
+    EXPECT_FALSE(menu.items()[1].checked);
+}
+
 TEST_F(DeviceMenuFixture, StartFailsWithoutMapperOrDeviceZero) {
     sys.mapperName.reset();
     EXPECT_FALSE(menu.BuildAndOpenDefault());

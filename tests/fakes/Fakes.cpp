@@ -61,7 +61,8 @@ bool FakeMidiInputs::Play(std::vector<uint8_t> bytes) const {
 
 std::unique_ptr<MidiPort> RecordingMidiSystem::open(int id) {
     if (failingOpens.count(id)) return nullptr;
-    if (id != kMapper && (id < 0 || id >= deviceCount())) return nullptr;
+    // The mapper and device 0 open without the list, as the platform's do.
+    if (id != kMapper && (id < 0 || id >= static_cast<int>(names.size()))) return nullptr;
     return std::make_unique<RecordingPort>(*this, id);
 }
 

@@ -39,14 +39,27 @@ public:
     // that carries it on somewhere would.
     std::function<void(uint32_t word)> onSend;
 
-    int deviceCount() override { return static_cast<int>(names.size()); }
+    // While true, the list of devices is still being read: devicesAtHand()
+    // says so and each query of the list is counted in listQueries.
+    bool listPending = false;
+    int listQueries = 0;
+
+    int deviceCount() override {
+        listQueries += listPending;
+        return static_cast<int>(names.size());
+    }
     std::optional<std::string> productName(int id) override {
         if (id == kMapper) return mapperName;
+        listQueries += listPending;
         if (id < 0 || id >= deviceCount()) return std::nullopt;
         return names[id];
     }
     std::unique_ptr<MidiPort> open(int id) override;
-    bool isOwnPort(int id) override { return id == ownPort; }
+    bool isOwnPort(int id) override {
+        listQueries += listPending;
+        return id == ownPort;
+    }
+    bool devicesAtHand() override { return !listPending; }
 
     std::vector<uint32_t> words() const {
         std::vector<uint32_t> w;

@@ -62,6 +62,30 @@ TEST(PlatformSystemFirstUse, ASystemNeverAskedRunsItWhenItGoes) {
     EXPECT_EQ(firstUses, 1);
 }
 
+// The list of ports is read on a thread while the window is built: until it
+// is in, the system says the list is not at hand, and opening the default
+// device does not wait for it.
+TEST(PlatformSystemDeviceList, IsAtHandOnceItsReadingsAreInAndTheDefaultOpensBefore) {
+    std::promise<std::shared_ptr<ExternalPorts>> ports;
+    std::promise<std::shared_ptr<MidiPort>> own;
+    int engines = 0;
+    PlatformMidiSystem system([&engines] { ++engines; return std::shared_ptr<FluidSynthEngine>(); },
+                              ports.get_future().share(), false, [] { return nullptr; }, own.get_future().share(),
+                              nullptr);
+    EXPECT_FALSE(system.devicesAtHand());
+    // Without an engine the open fails, but it came back: nothing waited
+    // for the ports.
+    EXPECT_EQ(system.open(0), nullptr);
+    EXPECT_EQ(engines, 1);
+    EXPECT_EQ(system.productName(MidiSystem::kMapper), std::string(kMapperProductName));
+
+    ports.set_value(nullptr);
+    EXPECT_FALSE(system.devicesAtHand());  // the own port is still being made
+    own.set_value(nullptr);
+    EXPECT_TRUE(system.devicesAtHand());
+    EXPECT_EQ(system.deviceCount(), 1);
+}
+
 // The machine's own system, whose synthesizer holds the sound font back
 // until the first question, ends without one all the same, and one that
 // was asked opens the synthesizer (when an audio server answers) and ends.

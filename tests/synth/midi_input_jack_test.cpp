@@ -23,6 +23,8 @@
 #include "performance/KeyLights.h"
 #include "performance/KeyMap.h"
 #include "performance/Recorder.h"
+#include "tests/InputRig.h"
+#include "tests/SpinUntil.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/synth/JackTest.h"
 
@@ -39,43 +41,9 @@ using test::MidiThrough;
 constexpr int kVkZ = 90;  // note 60 at octave 5
 constexpr int kVkC = 67;  // note 64
 
-// Runs the event loop, where the input's messages are played, until `done`.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testing::PumpUntil;
 
-// What plays what the input receives, as the program puts it together.
-struct Rig {
-    Rig(MidiSystem& outputs, MidiInputSystem& inputs)
-        : out(outputs), player(inputs, out, keys, lights, recorder, clock) {
-        BuildKeyMap(keys, 5);
-        lights.SetShow([this](int vk, bool pressed) { shown.emplace_back(vk, pressed); });
-        player.DrainOnEventLoop();
-    }
-    // Opens the output device listed under `caption`.
-    bool OpenOutput(const std::string& caption) {
-        MidiSystem& system = out.system();
-        for (int id = 1; id < system.deviceCount(); ++id)
-            if (system.productName(id) == caption) return out.Open(id);
-        return false;
-    }
-
-    MidiOutput out;
-    KeyStateTable keys;
-    KeyLights lights{keys};
-    std::vector<std::pair<int, bool>> shown;
-    testing::AppendingHost host;
-    Recorder recorder{host};
-    SteadyClock clock;
-    InputPlayer player;
-    InputMenu menu{player};
-};
+using Rig = testing::InputRig;
 
 class JackInput : public test::JackServerTest {};
 

@@ -61,6 +61,31 @@ TEST(MainFormStartUp, DeviceMenuListsTheMapperAndEveryDeviceWithTheMapperChecked
     EXPECT_EQ(f.midi.log, std::vector<std::string>{"open 0"});
 }
 
+TEST(MainFormStartUp, DevicesStillBeingReadAreListedOnceTheWindowHasBeenSeen) {
+    FormFixture f;
+    f.midi.names = {std::string("Synth A"), std::string("Port B")};
+    f.midi.mapperName = std::string("Mapper");
+    f.midi.listPending = true;
+    f.make();
+    // The window waits for the default device only.
+    EXPECT_EQ(f.midi.listQueries, 0);
+    EXPECT_EQ(f.midi.log, std::vector<std::string>{"open 0"});
+    ASSERT_EQ(f.ui->N33->actions().size(), 1);
+    EXPECT_EQ(f.ui->N33->actions()[0]->text(), U("Mapper"));
+    EXPECT_TRUE(f.ui->N33->actions()[0]->isChecked());
+
+    f.midi.listPending = false;
+    ASSERT_TRUE(f.showAndStartLoop());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.ui->N33->actions().size() == 3; }, 10000));
+    const auto actions = f.ui->N33->actions();
+    const char* captions[] = {"Mapper", "Synth A", "Port B"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(actions[k]->text(), U(captions[k]));
+        EXPECT_EQ(actions[k]->isChecked(), k == 0);
+    }
+}
+
 TEST(MainFormStartUp, WithoutAnyDeviceWarnsAndClosesAtTheFirstActivation) {
     FormFixture f;
     f.midi.mapperName.reset();  // the mapper's capabilities cannot be read

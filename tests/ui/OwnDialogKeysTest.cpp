@@ -127,18 +127,19 @@ TEST_F(OwnDialogKeys, NameTypedIntoTheSaveDialogAndEscStayThere) {
     QString typed;
     bool dialogSeen = false;
     QTimer::singleShot(500, [&] {
-        QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }, 10000);
+        // What each wait waits for is checked after the dialog has gone.
+        (void)QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }, 10000);
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         dialogSeen = dialog != nullptr;
         // Typed once the X server gives it the keyboard, which a slow build
         // reaches well after the dialog exists and Qt takes it for active.
         if (dialog)
-            QTest::qWaitFor([&] { return typist_.Focused() == static_cast<Window>(dialog->winId()); }, 10000);
+            (void)QTest::qWaitFor([&] { return typist_.Focused() == static_cast<Window>(dialog->winId()); }, 10000);
         typist_.Type("qwerty");
         if (dialog)
             if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
                 // The X server hands the keys over when a busy machine lets it.
-                QTest::qWaitFor([&] { return name->text().contains(QStringLiteral("qwerty")); }, 10000);
+                (void)QTest::qWaitFor([&] { return name->text().contains(QStringLiteral("qwerty")); }, 10000);
                 typed = name->text();
             }
         typist_.Tap(XK_Escape);  // cancels the dialog
