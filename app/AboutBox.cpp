@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "app/ErrorReport.h"
-#include "app/MainForm.h"
+#include "app/ProgramIcon.h"
 
 namespace velkaro {
 

@@ -2,17 +2,18 @@
 
 namespace velkaro {
 
-Instrument::Instrument(MidiSystem& midi, Clock& clock, KeyStateSource& source, LoopHost& host,
-                       NoteListView& notes, MidiInputSystem* inputs)
+Instrument::Instrument(MidiSystem& midi, Clock& clock, KeyStateSource& source, LoopWindow& window,
+                       NoteList& notes, MidiInputSystem* inputs)
     : source_(source),
       out_(midi),
       devices_(out_),
-      recorder_(host),
+      melody_(notes, editor_),  // the editor is used only once built
+      recorder_(melody_),
       pump_(clock),
       waiter_(run_, clock, pump_, out_),
-      loop_(run_, keys_, out_, source, clock, host, recorder_),
+      loop_(run_, keys_, out_, source, clock, window, ownUi_, melody_, lights_, recorder_),
       driver_(run_, loop_, source),
-      mouse_(keys_, out_, clock, host, recorder_),
+      mouse_(keys_, out_, clock, lights_, melody_, recorder_),
       player_(waiter_),
       editor_(notes, player_),
       demo_(waiter_, [this] { return keys_.CurrentOctave; }),

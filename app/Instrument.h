@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/LoopDriver.h"
+#include "app/LoopPorts.h"
 #include "core/Clock.h"
 #include "core/RunSignal.h"
 #include "midi/DeviceMenu.h"
@@ -12,12 +13,14 @@
 #include "midi/Wait.h"
 #include "notes/DemoTunes.h"
 #include "notes/NoteEditing.h"
+#include "notes/NoteList.h"
 #include "notes/Playback.h"
 #include "performance/InputMenu.h"
 #include "performance/InputPlayer.h"
 #include "performance/KeyLights.h"
 #include "performance/KeyMap.h"
 #include "performance/KeyStateSource.h"
+#include "performance/LoopWindow.h"
 #include "performance/MouseKeys.h"
 #include "performance/PollingLoop.h"
 #include "performance/Recorder.h"
@@ -30,14 +33,14 @@ namespace velkaro {
 // the record switch, the waits, the players and the note editor. Each of
 // them owns its own state (the loop CatchKeysOn, the key map CurrentOctave,
 // the recorder RecordingOn, the waiter PlaybackBusy, the player FileTempo,
-// the editor CurrentEntry, the input its open port). The
-// window shows it and hands it the user's commands; it reaches the window
-// only through the loop's host and the note list it is given.
+// the input its open port). The window shows it and hands it the user's
+// commands; it reaches the window only through the loop's window port, and
+// the melody only through the note list it is given.
 class Instrument {
 public:
     // inputs: the machine's MIDI inputs (none when null).
-    Instrument(MidiSystem& midi, Clock& clock, KeyStateSource& source, LoopHost& host,
-               NoteListView& notes, MidiInputSystem* inputs = nullptr);
+    Instrument(MidiSystem& midi, Clock& clock, KeyStateSource& source, LoopWindow& window,
+               NoteList& notes, MidiInputSystem* inputs = nullptr);
     ~Instrument();
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
@@ -54,6 +57,7 @@ public:
     MouseKeys& mouse() { return mouse_; }
     MelodyPlayer& player() { return player_; }
     NoteEditor& editor() { return editor_; }
+    RecordedMelody& melody() { return melody_; }
     DemoTunePlayer& demo() { return demo_; }
     InputPlayer& input() { return input_; }
     InputMenu& inputDevices() { return inputDevices_; }
@@ -77,6 +81,8 @@ private:
     KeyStateTable keys_;
     KeyLights lights_{keys_};
     DeviceMenu devices_;
+    NoteListMelody melody_;
+    QtOwnUi ownUi_;
     Recorder recorder_;
     QtEventPump pump_;
     Waiter waiter_;

@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -29,6 +29,9 @@
 #include "app/InstrumentNames.h"
 #include "notes/UnsavedNotes.h"
 #include "app/KeyPanel.h"
+#include "app/NoteListModel.h"
+#include "app/NoteListWidget.h"
+#include "app/ProgramIcon.h"
 #include "app/SimpleCombo.h"
 #include "app/Texts.h"
 #include "notes/TextFiles.h"
@@ -75,13 +78,6 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
 
 }  // namespace
 
-QIcon ProgramIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/velkaro-%1.png").arg(size), QSize(size, size));
-    return icon;
-}
-
 void ConnectHandler(QAction* action, QObject* context, std::function<void()> handler) {
     QObject::connect(action, &QAction::triggered, context,
                      [action, handler = std::move(handler)](bool checked) {
@@ -94,7 +90,6 @@ void ConnectHandler(QAction* action, QObject* context, std::function<void()> han
 
 TForm1::TForm1(FileDialogs* dialogs, Prompts* prompts, QWidget* parent)
     : QMainWindow(parent),
-      notesView_(rmbNotes),
       ownDialogs_(dialogs ? nullptr : CreateQtFileDialogs()),
       dialogs_(dialogs ? dialogs : ownDialogs_.get()),
       ownPrompts_(prompts ? nullptr : CreateQtPrompts()),
@@ -126,7 +121,7 @@ void TForm1::Attach(Instrument& instrument, UnsavedNotes* unsaved) {
 void TForm1::AttachUnsaved(UnsavedNotes* unsaved) {
     unsaved_ = unsaved;
     watchUnsaved();
-    if (unsaved_ && notesView_.Count() > 0) unsaved_->Changed();
+    if (unsaved_ && notes_.Count() > 0) unsaved_->Changed();
 }
 
 void TForm1::AfterFirstPaint(std::function<void()> work) {
@@ -158,16 +153,8 @@ void TForm1::WarnDeviceBusy() {
 
 void TForm1::watchUnsaved() {
     restore1->setEnabled(unsaved_ && unsaved_->HasEarlier());
-    if (!unsaved_) return;
-    unsaved_->Attach([this] { return notesView_.All(); });
     // Every change of the list, whichever command made it.
-    QAbstractItemModel* model = rmbNotes->model();
-    const auto changed = [this] { unsaved_->Changed(); };
-    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
-    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
-    connect(model, &QAbstractItemModel::modelReset, this, changed);
-    connect(model, &QAbstractItemModel::dataChanged, this, changed);
+    if (unsaved_) unsaved_->Attach(&notes_);
 }
 
 void TForm1::buildTrayIcon() {
@@ -199,11 +186,8 @@ void TForm1::CreateAboutBox() {
 
 TForm1::~TForm1() {
     if (unsaved_) {
-        // The list box empties itself as it goes; that is no change of the
-        // melody.
-        QObject::disconnect(rmbNotes->model(), nullptr, this, nullptr);
         unsaved_->Flush();
-        unsaved_->Attach({});
+        unsaved_->Attach(nullptr);
     }
 }
 
@@ -288,6 +272,9 @@ void TForm1::buildControls() {
     rmbNotes->setItemDelegate(new FixedRowHeightDelegate(kListItemHeight, rmbNotes));
     rmbNotes->setUniformItemSizes(true);
     rmbNotes->setContextMenuPolicy(Qt::CustomContextMenu);
+    notesModel_ = std::make_unique<NoteListModel>(notes_);
+    rmbNotes->setModel(notesModel_.get());
+    notesSelection_ = std::make_unique<NoteListSelection>(*rmbNotes, notes_);
 
     GroupBox4 = Place(new QGroupBox(QStringLiteral("Темп midi-файл"), client), "GroupBox4", 432,
                       77, 256, 58);
@@ -313,9 +300,8 @@ void TForm1::buildControls() {
     connect(TrackBar2, &QSlider::valueChanged, this,
             [this] { RunHandler([&] { TrackBar2Change(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { RunHandler([&] { Button1Click(); }); });
-    connect(rmbNotes, &QListWidget::itemClicked, this,
-            [this] { RunHandler([&] { rmbNotesClick(); }); });
-    connect(rmbNotes, &QListWidget::itemDoubleClicked, this,
+    connect(rmbNotes, &QListView::clicked, this, [this] { RunHandler([&] { rmbNotesClick(); }); });
+    connect(rmbNotes, &QListView::doubleClicked, this,
             [this] { RunHandler([&] { rmbNotesClick(); }); });
     connect(Instruments, &SimpleCombo::clicked, this,
             [this] { RunHandler([&] { InstrumentsClick(); }); });
@@ -512,6 +498,14 @@ void TForm1::refreshInputChecks() {
     }
 }
 
+bool TForm1::EditorsFocused() { return nte->hasFocus() || lng->hasFocus() || Instruments->focused(); }
+
+bool TForm1::NotesFocused() { return rmbNotes->hasFocus(); }
+
+void TForm1::FocusOctaveSlider() { TrackBar1->setFocus(Qt::OtherFocusReason); }
+
+void TForm1::FocusNotes() { rmbNotes->setFocus(Qt::OtherFocusReason); }
+
 void TForm1::setNotesShortcutsActive(bool notesFocused) {
     for (QAction* a : sharedKeyItems_)
         a->setShortcutContext(notesFocused ? Qt::WidgetShortcut : Qt::WindowShortcut);
@@ -522,7 +516,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         // A double-click counts also where no entry lies (an empty list):
         // it then acts on the selection, which may be none.
         if (event->type() == QEvent::MouseButtonDblClick &&
-            !rmbNotes->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            !rmbNotes->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid())
             RunHandler([&] { rmbNotesClick(); });
         return false;
     }
@@ -532,9 +526,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress) {
             // A move of the selection with the keys is a click on the entry;
             // selections the program sets are not.
-            const int before = notesView_.Selected();
+            const int before = notes_.Selected();
             static_cast<QObject*>(rmbNotes)->event(event);
-            if (notesView_.Selected() != before) RunHandler([&] { rmbNotesClick(); });
+            if (notes_.Selected() != before) RunHandler([&] { rmbNotesClick(); });
             return true;
         }
     } else if (event->type() == QEvent::ShortcutOverride) {
@@ -755,14 +749,10 @@ void TForm1::N13Click() {
                                             Utf8(kMidiDefaultSuffix), sveFileName});
     if (!path) return;
     sveFileName = *path;
-    const std::vector<std::string> entries = notesView_.All();
+    const std::vector<std::string> entries = notes_.All();
     const WriteResult written =
         ExportMidiFile(entries, TrackBar2->value(), Instruments->itemIndex(), *path);
-    if (written != WriteResult::Ok) {
-        prompts_->Tell(this, MidiWriteFailure(written, *path));
-        return;
-    }
-    if (unsaved_) unsaved_->Saved(entries);
+    finishSave(SavedAs::MidiFile, written, *path, entries);
 }
 
 void TForm1::txt1Click() {
@@ -772,9 +762,24 @@ void TForm1::txt1Click() {
                                             Utf8(kTextDefaultSuffix), sveFileName});
     if (!path) return;
     sveFileName = *path;
-    const std::vector<std::string> entries = notesView_.All();
-    SaveNoteFile(*path, entries);
-    if (unsaved_) unsaved_->Saved(entries);
+    const std::vector<std::string> entries = notes_.All();
+    finishSave(SavedAs::NoteFile, SaveNoteFile(*path, entries), *path, entries);
+}
+
+void TForm1::finishSave(SavedAs format, WriteResult result, const QString& path,
+                        const std::vector<std::string>& entries) {
+    if (result == WriteResult::Ok) {
+        if (unsaved_) unsaved_->Saved(entries);
+        return;
+    }
+    // A MIDI file's failure has a box of its own; a note file's is said by
+    // the error report.
+    if (format == SavedAs::MidiFile)
+        prompts_->Tell(this, MidiWriteFailure(result, path));
+    else
+        ShowCommandErrorReport(result == WriteResult::CannotCreate
+                                   ? CommandError::CannotCreate(path.toStdString())
+                                   : CommandError::WriteFailed());
 }
 
 void TForm1::txt2Click() {
@@ -785,7 +790,7 @@ void TForm1::txt2Click() {
     ldFileName = *path;
     std::vector<std::string> entries = LoadNoteFile(*path);
     if (unsaved_) unsaved_->Saved(entries);
-    notesView_.SetAll(std::move(entries));
+    notes_.SetAll(std::move(entries));
 }
 
 void TForm1::mid2Click() {
@@ -802,7 +807,7 @@ void TForm1::mid2Click() {
         return;
     }
     if (unsaved_) unsaved_->Saved(melody.entries);
-    notesView_.SetAll(std::move(melody.entries));
+    notes_.SetAll(std::move(melody.entries));
     // The durations are beats of the file's first tempo: the slider set to it
     // plays them as the file does. Its change handler sets hint and tempo.
     TrackBar2->setValue(SliderTempo(melody.firstTempo));
@@ -818,12 +823,12 @@ void TForm1::restore1Click() {
     if (!unsaved_ || !unsaved_->HasEarlier()) return;
     // A file that is refused leaves the list as it is, without a question.
     std::vector<std::string> entries = unsaved_->LoadEarlier();
-    if (notesView_.Count() > 0) {
+    if (notes_.Count() > 0) {
         if (!prompts_->Ask(this, {Prompts::Icon::Warning, Utf8(kRestoreNotesTitle),
                                   Utf8(kRestoreNotesQuestion)}))
             return;
     }
-    notesView_.SetAll(std::move(entries));
+    notes_.SetAll(std::move(entries));
     unsaved_->EarlierRestored();
     restore1->setEnabled(unsaved_->HasEarlier());
 }

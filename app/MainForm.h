@@ -1,5 +1,4 @@
 #pragma once
-#include <QIcon>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
@@ -10,15 +9,17 @@
 #include <vector>
 
 #include "app/FileDialogs.h"
-#include "app/NoteListBox.h"
 #include "app/Prompts.h"
+#include "core/FileIO.h"
+#include "notes/NoteList.h"
+#include "performance/LoopWindow.h"
 
 class QAction;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -29,12 +30,11 @@ namespace velkaro {
 
 class Instrument;
 class KeyPanel;
+class NoteListModel;
+class NoteListSelection;
 class UnsavedNotes;
 class TAboutBox;
 class SimpleCombo;
-
-// The program's icon (a few piano keys), in the sizes the desktop asks for.
-QIcon ProgramIcon();
 
 // Connects an action's trigger to a handler that runs through the error
 // report. A checkable action does not flip its own check mark: the handler
@@ -43,9 +43,10 @@ void ConnectHandler(QAction* action, QObject* context, std::function<void()> han
 
 // The main window "Velkaro v1.6": instrument and note lists, note
 // parameters, tempo and octave sliders, the on-screen piano, the menu bar and
-// the pop-up menus. It shows an Instrument and hands it the user's commands;
-// tests find its controls by their object names.
-class TForm1 : public QMainWindow {
+// the pop-up menus. It shows an Instrument and the melody's list and hands
+// them the user's commands; it tells the keyboard loop where the focus is
+// and moves it. Tests find its controls by their object names.
+class TForm1 : public QMainWindow, public LoopWindow {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 691;
@@ -87,8 +88,15 @@ public:
     bool trayAvailable() const { return TrayIcon1 != nullptr; }
     // The hint of the tray icon.
     QString trayHint() const { return trayHint_; }
-    // The note list the list box holds.
-    NoteListBox& notes() { return notesView_; }
+    // The melody's list, which the list box rmbNotes shows.
+    NoteList& notes() { return notes_; }
+
+    // What the keyboard loop asks of the window.
+    bool EditorsFocused() override;
+    bool NotesFocused() override;
+    void FocusOctaveSlider() override;
+    void FocusNotes() override;
+    void RequestClose() override { close(); }
 
 public slots:
     void FormCreate();
@@ -158,7 +166,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class FormLoopHost;
     void runAfterFirstPaint();
 
     void buildControls();
@@ -174,6 +181,12 @@ private:
                    void (TForm1::*click)(QAction*));
     void setNotesShortcutsActive(bool notesFocused);
     void addRest(int index);
+    // The end of every save of the list, as a note file or a MIDI file: a
+    // failure is told (the old file is kept), a success makes the entries
+    // the saved ones.
+    enum class SavedAs { NoteFile, MidiFile };
+    void finishSave(SavedAs format, WriteResult result, const QString& path,
+                    const std::vector<std::string>& entries);
     void buildTrayIcon();
     void watchUnsaved();
     void trayMinimize();  // the tray icon's Minimize
@@ -196,7 +209,7 @@ private:
     QGroupBox* GroupBox2 = nullptr;
     SimpleCombo* Instruments = nullptr;
     QGroupBox* GroupBox3 = nullptr;
-    QListWidget* rmbNotes = nullptr;
+    QListView* rmbNotes = nullptr;
     QGroupBox* GroupBox4 = nullptr;
     QSlider* TrackBar2 = nullptr;
 
@@ -244,7 +257,10 @@ private:
     QString sveFileName, ldFileName, ldMidiFileName;
 
     Instrument* in_ = nullptr;
-    NoteListBox notesView_;
+    // The melody, and what shows it in rmbNotes (gone before it).
+    NoteList notes_;
+    std::unique_ptr<NoteListModel> notesModel_;
+    std::unique_ptr<NoteListSelection> notesSelection_;
     std::unique_ptr<FileDialogs> ownDialogs_;
     FileDialogs* dialogs_;
     std::unique_ptr<Prompts> ownPrompts_;

@@ -8,13 +8,15 @@ add_library(velkaro_ui STATIC
   app/CommandErrorText.cpp
   app/ErrorReport.cpp
   app/FileDialogs.cpp
-  app/FormLoopHost.cpp
   app/Instrument.cpp
   app/InstrumentNames.cpp
-  app/NoteListBox.cpp
+  app/NoteListModel.cpp
+  app/NoteListWidget.cpp
   app/LoopDriver.cpp
+  app/LoopPorts.cpp
   app/KeyPanel.cpp
   app/MainForm.cpp
+  app/ProgramIcon.cpp
   app/Prompts.cpp
   app/SimpleCombo.cpp
   app/Startup.cpp

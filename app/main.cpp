@@ -10,10 +10,10 @@
 #include <optional>
 
 #include "app/ErrorReport.h"
-#include "app/FormLoopHost.h"
 #include "app/Instrument.h"
 #include "app/LoopDriver.h"
 #include "app/MainForm.h"
+#include "app/ProgramIcon.h"
 #include "app/Prompts.h"
 #include "app/QuitSignals.h"
 #include "app/Startup.h"
@@ -71,12 +71,11 @@ int main(int argc, char** argv) {
         prompts = CreateQtPrompts();
         SetErrorReportPrompts(prompts.get());
         TForm1 Form1(nullptr, prompts.get());
-        FormLoopHost host(Form1);
         PlatformMidi midi = loading.get();
         // Without it the program goes on as on a machine without MIDI: the
         // window warns that no device opens.
         if (midi.failure) std::fprintf(stderr, "%s\n", MidiModuleFailureLine(*midi.failure).c_str());
-        Instrument instrument(*midi.outputs, clock, *keySource, host, Form1.notes(), midi.inputs.get());
+        Instrument instrument(*midi.outputs, clock, *keySource, Form1, Form1.notes(), midi.inputs.get());
         StartInstrument(Form1, instrument, nullptr);
         if (needsInputGroup) Form1.ShowInputGroupHint();
         // A request to end from the system (or the session) ends the program

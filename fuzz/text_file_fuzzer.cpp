@@ -78,7 +78,7 @@ void CheckFiles(std::string_view bytes, const Lines& lines) {
         FUZZ_CHECK(longLine || textBytes > kMaxNoteFileBytes);
         return;
     }
-    SaveNoteFile(out, lines);
+    FUZZ_CHECK(SaveNoteFile(out, lines) == WriteResult::Ok);
     QFile f(out);
     FUZZ_CHECK(f.open(QIODevice::ReadOnly));
     const QByteArray saved = f.readAll();

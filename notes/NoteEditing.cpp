@@ -22,8 +22,8 @@ void NoteEditor::InsertAt(int position, const std::string& entry) {
 }
 
 void NoteEditor::Click(const std::function<void(int32_t, int32_t)>& show) {
-    currentEntry_ = list_.Selected();
-    const std::string entry = Fetch(currentEntry_);
+    list_.SetCurrentEntry(list_.Selected());
+    const std::string entry = Fetch(list_.CurrentEntry());
     const ParsedEntry parsed = ParseNoteEntry(entry);
     show(parsed.note, parsed.duration);
     player_.PlayMelody(entry + ",");
@@ -31,19 +31,20 @@ void NoteEditor::Click(const std::function<void(int32_t, int32_t)>& show) {
 
 void NoteEditor::Apply(const std::string& nteText, const std::string& lngText) {
     const std::string entry = EntryFromEditBoxes(nteText, lngText);
-    if (currentEntry_ >= 0 && currentEntry_ < list_.Count()) list_.Remove(currentEntry_);
-    InsertAt(currentEntry_, entry);
+    const int32_t current = list_.CurrentEntry();
+    if (current >= 0 && current < list_.Count()) list_.Remove(current);
+    InsertAt(current, entry);
 }
 
 void NoteEditor::Insert(const std::string& nteText, const std::string& lngText) {
-    InsertAt(currentEntry_, EntryFromEditBoxes(nteText, lngText));
+    InsertAt(list_.CurrentEntry(), EntryFromEditBoxes(nteText, lngText));
 }
 
 void NoteEditor::DeleteCurrent() {
     const int selected = list_.Selected();
     if (list_.Count() > 0 && selected >= 0) list_.Remove(selected);
-    list_.Select(currentEntry_ - 1);
-    currentEntry_ = list_.Selected();
+    list_.Select(list_.CurrentEntry() - 1);
+    list_.SetCurrentEntry(list_.Selected());
 }
 
 void NoteEditor::Clear() { list_.SetAll({}); }

@@ -4,39 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "notes/NoteList.h"
 #include "notes/Playback.h"
 
 namespace velkaro {
 
-// The note list as the list box holds it (the only store of the melody).
-// Insert and Remove keep the selection on the item it was on, as a list box
-// does.
-class NoteListView {
-public:
-    virtual ~NoteListView() = default;
-    virtual int Count() const = 0;
-    virtual std::string At(int index) const = 0;  // index within the list
-    virtual void Insert(int index, const std::string& entry) = 0;  // 0..Count()
-    virtual void Remove(int index) = 0;  // index within the list
-    virtual std::vector<std::string> All() const = 0;
-    virtual void SetAll(std::vector<std::string> entries) = 0;  // replaces, selects nothing
-    virtual int Selected() const = 0;  // -1 when none
-    virtual void Select(int index) = 0;  // -1 or outside the list: none
-};
-
 // The rest lengths of the "Добавить паузу" submenu, whole to sixty-fourth.
 inline constexpr int32_t kRestLengths[7] = {1000, 500, 250, 125, 62, 31, 15};
 
-// The editing commands of the note list.
+// The editing commands of the note list, on the melody's list and its
+// CurrentEntry (the position they act on).
 class NoteEditor {
 public:
-    NoteEditor(NoteListView& list, MelodyPlayer& player) : list_(list), player_(player) {}
-
-    // CurrentEntry: the list position the commands below act on; 0 at start.
-    int32_t CurrentEntry() const { return currentEntry_; }
-    void SetCurrentEntry(int32_t index) { currentEntry_ = index; }
-    // Delete pressed outside the list: the last entry becomes current.
-    void MakeLastEntryCurrent() { currentEntry_ = list_.Count() - 1; }
+    NoteEditor(NoteList& list, MelodyPlayer& player) : list_(list), player_(player) {}
 
     // rmbNotesClick: makes the selected entry current, shows its numbers
     // (through show) and plays it.
@@ -63,9 +43,8 @@ private:
     std::string Fetch(int index) const;
     void InsertAt(int position, const std::string& entry);
 
-    NoteListView& list_;
+    NoteList& list_;
     MelodyPlayer& player_;
-    int32_t currentEntry_ = 0;
 };
 
 }  // namespace velkaro

@@ -92,15 +92,8 @@ std::vector<std::string> LoadNoteFile(const QString& fileName) {
     return lines;
 }
 
-void SaveNoteFile(const QString& fileName, const std::vector<std::string>& entries) {
-    switch (WriteFileSafely(fileName, NoteFileText(entries))) {
-        case WriteResult::Ok:
-            return;
-        case WriteResult::CannotCreate:
-            throw CommandError::CannotCreate(fileName.toStdString());
-        case WriteResult::WriteFailed:
-            throw CommandError::WriteFailed();
-    }
+WriteResult SaveNoteFile(const QString& fileName, const std::vector<std::string>& entries) {
+    return WriteFileSafely(fileName, NoteFileText(entries));
 }
 
 }  // namespace velkaro

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileIO.h"
+
 // Text note files: one entry a line, every line ended by CR LF, bytes kept
 // exactly as they are (no encoding is applied in either direction).
 
@@ -64,8 +66,8 @@ std::string NoteFileText(const std::vector<std::string>& entries);
 // LineTooLong with the bound when it breaks one of those above.
 std::vector<std::string> LoadNoteFile(const QString& fileName);
 // Writes a note file through a temporary file, so a failed save leaves the
-// old file as it was. Throws CommandError: CannotCreate when it cannot be
-// created, WriteFailed when not every byte was written.
-void SaveNoteFile(const QString& fileName, const std::vector<std::string>& entries);
+// old file as it was. Returns, as every save does, Ok, CannotCreate when it
+// cannot be created or WriteFailed when not every byte was written.
+WriteResult SaveNoteFile(const QString& fileName, const std::vector<std::string>& entries);
 
 }  // namespace velkaro

@@ -106,6 +106,7 @@ UnsavedNotes::UnsavedNotes(const QString& folder, Clock& clock, QObject* parent)
 }
 
 UnsavedNotes::~UnsavedNotes() {
+    Attach(nullptr);
     {
         std::lock_guard<std::mutex> guard(mutex_);
         quit_ = true;
@@ -119,7 +120,11 @@ QString UnsavedNotes::DefaultFolder() {
         .filePath(QStringLiteral("unsaved"));
 }
 
-void UnsavedNotes::Attach(Snapshot snapshot) { snapshot_ = std::move(snapshot); }
+void UnsavedNotes::Attach(NoteList* list) {
+    if (list_) list_->RemoveWatcher(this);
+    list_ = list;
+    if (list_) list_->AddWatcher(this);
+}
 
 void UnsavedNotes::Changed() {
     if (timer_.isActive()) return;  // a write is already due
@@ -135,10 +140,10 @@ void UnsavedNotes::Saved(const std::vector<std::string>& entries) {
 
 void UnsavedNotes::WriteNow() {
     timer_.stop();
-    if (!snapshot_) return;
+    if (!list_) return;
     lastWriteNs_ = clock_.NowNs();
     everWritten_ = true;
-    const std::string body = NoteFileText(snapshot_());
+    const std::string body = NoteFileText(list_->All());
     if (body.empty() || (savedBody_ && body == *savedBody_))
         Submit({true, {}});
     else

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "notes/NoteList.h"
 
 // The safety net of the note list: while the list holds entries that were
 // not saved, they are kept in a recovery file of this run, so a crash, a
@@ -37,11 +37,12 @@ std::vector<std::string> ParseRecoveryFile(std::string_view bytes, const std::st
 // Keeps this run's recovery file in `folder` and finds those that earlier
 // runs left there.
 //
-// Every change of the list is reported with Changed(); the list is then
-// written by a worker thread, at most once a second while changes keep
-// coming (the first change after a quiet second at once). Each write
-// replaces the file whole (a temporary file renamed over it once on disk), so
-// an end at any moment leaves the previous copy or the new one. When the list
+// Every change of the list it watches (Attach), or one reported with
+// Changed(), has the list written by a worker thread, at most once a second
+// while changes keep coming (the first change after a quiet second at
+// once). Each write replaces the file whole (a temporary file renamed over
+// it once on disk), so an end at any moment leaves the previous copy or the
+// new one. When the list
 // is empty or equals what was last saved or loaded (Saved()), the file is
 // removed instead: it exists exactly while there is something to lose.
 //
@@ -49,10 +50,8 @@ std::vector<std::string> ParseRecoveryFile(std::string_view bytes, const std::st
 // failure is reported with one line on standard error, later ones silently.
 //
 // Lives on the GUI thread.
-class UnsavedNotes final : public QObject {
+class UnsavedNotes final : public QObject, NoteListWatcher {
 public:
-    using Snapshot = std::function<std::vector<std::string>()>;
-
     // Looks at the folder: makes it if needed, locks this run's file name
     // and lists the files that runs which have ended left there.
     UnsavedNotes(const QString& folder, Clock& clock, QObject* parent = nullptr);
@@ -61,8 +60,10 @@ public:
     // The standard per-user place: the application's data folder.
     static QString DefaultFolder();
 
-    // Where the entries come from (the list box); an empty function detaches.
-    void Attach(Snapshot snapshot);
+    // The list whose entries are kept; every change of its entries from now
+    // on counts as Changed(). Null detaches. The list must outlive the
+    // attachment.
+    void Attach(NoteList* list);
     // The list changed.
     void Changed();
     // These entries were saved to or loaded from a file.
@@ -100,13 +101,14 @@ private:
     void Submit(Job job);
     void Work();
     void Fail(const QString& what);
+    void Changed(const NoteListChange&) override { Changed(); }
 
     QString folder_;
     QString file_;
     Clock& clock_;
     std::unique_ptr<QLockFile> lock_;
     QStringList earlier_;
-    Snapshot snapshot_;
+    NoteList* list_ = nullptr;
     std::optional<std::string> savedBody_;  // the note-file text last saved or loaded
     QTimer timer_;
     int64_t lastWriteNs_ = 0;

@@ -1,9 +1,10 @@
-# velkaro_notes: the note entries and their parse rule, the playback, the
+# velkaro_notes: the melody's list, the note entries and their parse rule, the playback, the
 # editing commands, the text note files, the unsaved notes and the demo tunes.
 add_library(velkaro_notes STATIC
   notes/DemoTunes.cpp
   notes/NoteEditing.cpp
   notes/NoteEntry.cpp
+  notes/NoteList.cpp
   notes/Playback.cpp
   notes/TextFiles.cpp
   notes/UnsavedNotes.cpp

@@ -3,7 +3,7 @@
 namespace velkaro {
 
 void MouseKeys::Down(int vk) {
-    host_.LowerPanels(vk);
+    lights_.Hold(vk, true);
     keys_.KeyMouseHeld[vk] = 1;
     // A release of this key that the loop has not seen yet (a press during a
     // playback) still owes the note-off of its note, when it was another.
@@ -15,11 +15,11 @@ void MouseKeys::Down(int vk) {
 }
 
 void MouseKeys::Up(int vk) {
-    host_.RaisePanels(vk);
+    lights_.Hold(vk, false);
     keys_.KeyMouseHeld[vk] = 0;
     const uint32_t held = clock_.TickCount() - keys_.MousePressTime[vk];
     recorder_.Played(keys_.KeyNote[vk], held);
-    host_.SelectLastEntry();
+    melody_.SelectLastEntry();
 }
 
 }  // namespace velkaro

@@ -2,7 +2,9 @@
 #include "core/Clock.h"
 #include "midi/MidiOutput.h"
 #include "performance/KeyMap.h"
+#include "performance/KeyLights.h"
 #include "performance/PollingLoop.h"
+#include "performance/RecordedMelody.h"
 #include "performance/Recorder.h"
 
 namespace velkaro {
@@ -14,8 +16,10 @@ namespace velkaro {
 // so a press of the same key from the PC keyboard does not disturb it.
 class MouseKeys {
 public:
-    MouseKeys(KeyStateTable& keys, MidiOutput& out, Clock& clock, LoopHost& host, Recorder& recorder)
-        : keys_(keys), out_(out), clock_(clock), host_(host), recorder_(recorder) {}
+    MouseKeys(KeyStateTable& keys, MidiOutput& out, Clock& clock, KeyLights& lights,
+              RecordedMelody& melody, Recorder& recorder)
+        : keys_(keys), out_(out), clock_(clock), lights_(lights), melody_(melody),
+          recorder_(recorder) {}
 
     void Down(int vk);
     void Up(int vk);
@@ -24,7 +28,8 @@ private:
     KeyStateTable& keys_;
     MidiOutput& out_;
     Clock& clock_;
-    LoopHost& host_;
+    KeyLights& lights_;
+    RecordedMelody& melody_;
     Recorder& recorder_;
 };
 

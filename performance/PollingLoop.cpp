@@ -1,5 +1,6 @@
 #include "performance/PollingLoop.h"
 
+#include "performance/KeyLights.h"
 #include "performance/Recorder.h"
 
 namespace velkaro {
@@ -20,14 +21,14 @@ void ReleaseStartedNote(KeyStateTable& keys, MidiOutput& out, int32_t& cell) {
 
 bool PollingLoop::Start() {
     if (!out_.hasPort()) {
-        host_.RequestClose();
+        window_.RequestClose();
         return false;
     }
     return run_.Running();
 }
 
 void PollingLoop::NoteOwnUi() {
-    if (host_.OwnUiHasKeyboard()) ownUiHadKeys_ = true;
+    if (ownUi_.HasKeyboard()) ownUiHadKeys_ = true;
 }
 
 bool PollingLoop::Escape(bool ownUi) {
@@ -51,10 +52,10 @@ bool PollingLoop::Escape(bool ownUi) {
 
 void PollingLoop::Pass() {
     source_.Refresh();
-    const bool ownUi = host_.OwnUiHasKeyboard();
-    if (Escape(ownUi)) host_.RequestClose();
+    const bool ownUi = ownUi_.HasKeyboard();
+    if (Escape(ownUi)) window_.RequestClose();
 
-    const bool blocked = ownUi || !catchKeys_ || host_.EditorsFocused();
+    const bool blocked = ownUi || !catchKeys_ || window_.EditorsFocused();
     for (int vk = 0; vk < kKeyCodes; ++vk) {
         // The query is made for every key, so its "pressed since" latch
         // is consumed even while the keys count as up.
@@ -70,21 +71,21 @@ void PollingLoop::KeyDown(int vk) {
     if (!keys_.KeyArmed[vk]) return;
     const int32_t note = keys_.KeyNote[vk];
     if (note != -1) {
-        host_.FocusOctaveSlider();
+        window_.FocusOctaveSlider();
         out_.SendNote(note, 127);
         keys_.KeyStarted[vk] = note;
         keys_.KeyTimed[vk] = 1;
         keys_.KeyPressTime[vk] = clock_.TickCount();
-        host_.LowerPanels(vk);
+        lights_.Hold(vk, true);
     }
     if (vk == kVkShift) {
         keys_.KeyTimed[vk] = 1;
         keys_.KeyPressTime[vk] = clock_.TickCount();
     }
-    if (vk == kVkDelete && !host_.NotesFocused()) {
+    if (vk == kVkDelete && !window_.NotesFocused()) {
         keys_.KeyTimed[vk] = 1;
-        host_.FocusNotes();
-        host_.MakeLastEntryCurrent();
+        window_.FocusNotes();
+        melody_.MakeLastEntryCurrent();
     }
     keys_.KeyArmed[vk] = 0;
 }
@@ -101,17 +102,17 @@ void PollingLoop::KeyUp(int vk) {
         // key is bound to now; that one is let go too.
         ReleaseStartedNote(keys_, out_, keys_.KeyStarted[vk]);
         ReleaseStartedNote(keys_, out_, keys_.MouseStarted[vk]);
-        host_.RaisePanels(vk);
+        lights_.Hold(vk, false);
     }
     if (vk == kVkShift || vk == kVkDelete) keys_.KeyArmed[vk] = 1;
     if (!keys_.KeyTimed[vk]) return;
     keys_.KeyTimed[vk] = 0;
     keys_.KeyPressTime[vk] = clock_.TickCount() - keys_.KeyPressTime[vk];
     if (vk == kVkDelete) {
-        host_.InvokeDeleteCurrent();
-        host_.FocusOctaveSlider();
+        melody_.DeleteCurrent();
+        window_.FocusOctaveSlider();
     } else if (recorder_.Played(note, keys_.KeyPressTime[vk])) {
-        host_.FocusOctaveSlider();
+        window_.FocusOctaveSlider();
     }
 }
 

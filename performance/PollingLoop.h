@@ -7,30 +7,14 @@
 #include "midi/MidiOutput.h"
 #include "performance/KeyMap.h"
 #include "performance/KeyStateSource.h"
+#include "performance/LoopWindow.h"
+#include "performance/OwnUi.h"
+#include "performance/RecordedMelody.h"
 
 namespace velkaro {
 
+class KeyLights;
 class Recorder;
-
-// What one pass of the loop needs of the main window.
-class LoopHost {
-public:
-    virtual ~LoopHost() = default;
-    virtual bool EditorsFocused() = 0;      // nte, lng or Instruments has the focus
-    virtual bool NotesFocused() = 0;        // rmbNotes has the focus
-    virtual void FocusOctaveSlider() = 0;   // TrackBar1.SetFocus
-    virtual void FocusNotes() = 0;          // rmbNotes.SetFocus
-    virtual void LowerPanels(int vk) = 0;   // bvLowered on the panels with Tag vk
-    virtual void RaisePanels(int vk) = 0;   // bvRaised where not already raised
-    virtual void MakeLastEntryCurrent() = 0;  // CurrentEntry := the list's count - 1
-    virtual void AppendEntry(const std::string& entry) = 0;  // append and select it
-    virtual void SelectLastEntry() {}        // ItemIndex := count - 1
-    virtual void InvokeDeleteCurrent() = 0;  // N11 as if clicked
-    virtual void RequestClose() = 0;         // the main window's Close
-    // One of the program's own modal dialogs, message boxes or menus has
-    // the keyboard: what is typed there is theirs.
-    virtual bool OwnUiHasKeyboard() { return false; }
-};
 
 // Whether the press of a key or of the mouse still holds the note.
 bool KeysHold(const KeyStateTable& keys, int32_t note);
@@ -41,13 +25,15 @@ bool KeysHold(const KeyStateTable& keys, int32_t note);
 void ReleaseStartedNote(KeyStateTable& keys, MidiOutput& out, int32_t& cell);
 
 // The keyboard side of the instrument: one pass reads every key and sounds,
-// silences, shows and records notes.
+// silences, shows (lights) and records notes; the window is asked about and
+// moves the focus, the melody takes the Delete key.
 class PollingLoop {
 public:
     PollingLoop(const RunSignal& run, KeyStateTable& keys, MidiOutput& out, KeyStateSource& source,
-                Clock& clock, LoopHost& host, Recorder& recorder)
-        : run_(run), keys_(keys), out_(out), source_(source), clock_(clock), host_(host),
-          recorder_(recorder) {}
+                Clock& clock, LoopWindow& window, OwnUi& ownUi, RecordedMelody& melody,
+                KeyLights& lights, Recorder& recorder)
+        : run_(run), keys_(keys), out_(out), source_(source), clock_(clock), window_(window),
+          ownUi_(ownUi), melody_(melody), lights_(lights), recorder_(recorder) {}
 
     // The activation test: with no output device the window is closed.
     // Returns false when the loop must not run.
@@ -73,7 +59,10 @@ private:
     MidiOutput& out_;
     KeyStateSource& source_;
     Clock& clock_;
-    LoopHost& host_;
+    LoopWindow& window_;
+    OwnUi& ownUi_;
+    RecordedMelody& melody_;
+    KeyLights& lights_;
     Recorder& recorder_;
     bool catchKeys_ = true;
     // Our own dialog or menu has had the keyboard since the last pass.

@@ -6,7 +6,7 @@ namespace velkaro {
 
 bool Recorder::Played(int32_t note, int64_t heldMs) {
     if (!on_) return false;
-    host_.AppendEntry(MakeNoteEntry(note, heldMs));
+    melody_.AppendEntry(MakeNoteEntry(note, heldMs));
     return true;
 }
 

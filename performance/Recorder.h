@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "performance/PollingLoop.h"
+#include "performance/RecordedMelody.h"
 
 namespace velkaro {
 
@@ -10,7 +10,7 @@ namespace velkaro {
 // list when it ends, as "note(ms held)", and selected.
 class Recorder {
 public:
-    explicit Recorder(LoopHost& host) : host_(host) {}
+    explicit Recorder(RecordedMelody& melody) : melody_(melody) {}
 
     bool RecordingOn() const { return on_; }
     void SetRecordingOn(bool on) { on_ = on; }
@@ -19,7 +19,7 @@ public:
     bool Played(int32_t note, int64_t heldMs);
 
 private:
-    LoopHost& host_;
+    RecordedMelody& melody_;
     bool on_ = false;
 };
 

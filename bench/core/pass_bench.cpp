@@ -2,24 +2,25 @@
 // chord held.
 #include <benchmark/benchmark.h>
 
+#include "performance/KeyLights.h"
 #include "performance/PollingLoop.h"
 #include "performance/Recorder.h"
 #include "tests/fakes/Fakes.h"
 
 namespace {
 
-class NullHost final : public velkaro::LoopHost {
+class NullHost final : public velkaro::LoopWindow, public velkaro::OwnUi, public velkaro::RecordedMelody {
 public:
     bool EditorsFocused() override { return false; }
     bool NotesFocused() override { return false; }
     void FocusOctaveSlider() override {}
     void FocusNotes() override {}
-    void LowerPanels(int) override {}
-    void RaisePanels(int) override {}
-    void MakeLastEntryCurrent() override {}
-    void AppendEntry(const std::string&) override {}
-    void InvokeDeleteCurrent() override {}
     void RequestClose() override {}
+    bool HasKeyboard() override { return false; }
+    void AppendEntry(const std::string&) override {}
+    void SelectLastEntry() override {}
+    void MakeLastEntryCurrent() override {}
+    void DeleteCurrent() override {}
 };
 
 void BM_Pass(benchmark::State& st) {
@@ -31,7 +32,8 @@ void BM_Pass(benchmark::State& st) {
     velkaro::testing::FakeClock clock;
     NullHost host;
     velkaro::Recorder recorder(host);
-    velkaro::PollingLoop loop(run, keys, out, source, clock, host, recorder);
+    velkaro::KeyLights lights(keys);
+    velkaro::PollingLoop loop(run, keys, out, source, clock, host, host, host, lights, recorder);
     velkaro::BuildKeyMap(keys, 5);
     out.Open(0);
     for (int i = 0; i < st.range(0); ++i) source.Press(velkaro::kKeyBindings[i * 4].vk);

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     // The keyboard loop, as the program runs it.
     RunSignal run;
     testing::FakeKeySource source;
-    PollingLoop loop(run, keys, out, source, clock, host, recorder);
+    PollingLoop loop(run, keys, out, source, clock, host, host, host, lights, recorder);
     QObject context;
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &context,
                      [&] { loop.Pass(); });

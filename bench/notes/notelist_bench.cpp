@@ -1,14 +1,15 @@
-// The note list of the real window with 100,000 entries: appending (one
-// entry, and 100,000 one after another as recording does), clearing,
-// equalizing, loading, deleting, inserting, clicking and reading it. Each
-// timed step includes the event processing that follows it (the list box's
-// deferred layout and painting). The window is shown on the offscreen
-// platform.
+// The note list of the real window with 100,000 and 1,000,000 entries:
+// appending (one entry, and many one after another as recording does),
+// clearing, equalizing, loading, deleting, inserting, clicking, scrolling and
+// reading it. Each timed step includes the event processing that follows it
+// (the list box's deferred layout and painting). The window is shown on the
+// offscreen platform.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <memory>
 #include <random>
@@ -16,7 +17,6 @@
 #include <vector>
 
 #include "app/LoopDriver.h"
-#include "app/FormLoopHost.h"
 #include "app/Instrument.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
@@ -32,6 +32,7 @@ using velkaro::testing::FakeKeySource;
 using velkaro::testing::RecordingMidiSystem;
 
 constexpr int kLong = 100000;
+constexpr int kHuge = 1000000;
 
 std::vector<std::string> MakeList(int count) {
     std::mt19937 rng(1);
@@ -49,6 +50,13 @@ const std::vector<std::string>& LongList() {
     return list;
 }
 
+const std::vector<std::string>& HugeList() {
+    static const std::vector<std::string> list = MakeList(kHuge);
+    return list;
+}
+
+const std::vector<std::string>& ListOf(int64_t count) { return count == kHuge ? HugeList() : LongList(); }
+
 // Lets the window do what it has deferred (layout, painting).
 void Settle() { QCoreApplication::processEvents(); }
 
@@ -65,17 +73,15 @@ struct Window {
     FakeKeySource source;
     YesPrompts prompts;  // the clear command's question is answered yes
     std::unique_ptr<TForm1> form;
-    std::unique_ptr<FormLoopHost> host;
     std::unique_ptr<Instrument> instrument;
-    QListWidget* list = nullptr;
+    QListView* list = nullptr;
     QLineEdit *nte = nullptr, *lng = nullptr;
 
     Window() {
         form = std::make_unique<TForm1>(nullptr, &prompts);
-        host = std::make_unique<FormLoopHost>(*form);
-        instrument = std::make_unique<Instrument>(midi, clock, source, *host, form->notes());
+        instrument = std::make_unique<Instrument>(midi, clock, source, *form, form->notes());
         StartInstrument(*form, *instrument, nullptr);
-        list = form->findChild<QListWidget*>(QStringLiteral("rmbNotes"));
+        list = form->findChild<QListView*>(QStringLiteral("rmbNotes"));
         nte = form->findChild<QLineEdit*>(QStringLiteral("nte"));
         lng = form->findChild<QLineEdit*>(QStringLiteral("lng"));
         form->show();
@@ -83,10 +89,13 @@ struct Window {
     }
     ~Window() {
         instrument.reset();
-        host.reset();
         form.reset();
     }
-    NoteListBox& notes() { return form->notes(); }
+    NoteList& notes() { return form->notes(); }
+    // A recorded note: appended and selected.
+    void append(const std::string& entry) { instrument->melody().AppendEntry(entry); }
+    void setCurrentEntry(int row) { notes().SetCurrentEntry(row); }
+    void keep(UnsavedNotes& keeper) { keeper.Attach(&notes()); }
     void fill(const std::vector<std::string>& entries) {
         notes().SetAll(entries);
         Settle();
@@ -100,11 +109,12 @@ Window& TheWindow() {
     return *theWindow;
 }
 
-void BM_AppendOneTo100k(benchmark::State& st) {
+// One recorded note appended to a long list, and the event loop turned.
+void BM_AppendOne(benchmark::State& st) {
     Window& w = TheWindow();
-    w.fill(LongList());
+    w.fill(ListOf(st.range(0)));
     for (auto _ : st) {
-        w.host->AppendEntry("60(250)");  // as a recorded note: appended and selected
+        w.append("60(250)");
         Settle();
     }
     st.counters["entries_after"] = w.notes().Count();
@@ -117,13 +127,13 @@ void BM_AppendMany(benchmark::State& st) {
     Window& w = TheWindow();
     const int count = static_cast<int>(st.range(0));
     const bool settleEach = st.range(1) != 0;
-    const auto& list = LongList();
+    const auto& list = ListOf(count);
     for (auto _ : st) {
         st.PauseTiming();
         w.fill({});
         st.ResumeTiming();
         for (int i = 0; i < count; ++i) {
-            w.host->AppendEntry(list[static_cast<size_t>(i)]);
+            w.append(list[static_cast<size_t>(i)]);
             if (settleEach) Settle();
         }
         Settle();
@@ -136,32 +146,33 @@ void BM_Clear100k(benchmark::State& st) {
     for (auto _ : st) {
         st.PauseTiming();
         w.fill(LongList());
-        w.list->setCurrentRow(kLong / 2);
+        w.notes().Select(kLong / 2);
         st.ResumeTiming();
         w.form->N10Click();  // answered yes
         Settle();
     }
 }
 
-void BM_Equalize100k(benchmark::State& st) {
+void BM_Equalize(benchmark::State& st) {
     Window& w = TheWindow();
+    const int count = static_cast<int>(st.range(0));
     w.lng->setText(QStringLiteral("250"));
     for (auto _ : st) {
         st.PauseTiming();
-        w.fill(LongList());
+        w.fill(ListOf(count));
         st.ResumeTiming();
         w.form->N34Click();
         Settle();
     }
-    if (w.notes().At(kLong - 1).find("(250)") == std::string::npos) st.SkipWithError("not equalized");
+    if (w.notes().At(count - 1).find("(250)") == std::string::npos) st.SkipWithError("not equalized");
 }
 
-void BM_Load100k(benchmark::State& st) {
+void BM_Load(benchmark::State& st) {
     Window& w = TheWindow();
     for (auto _ : st) {
         st.PauseTiming();
         w.fill({});
-        std::vector<std::string> copy = LongList();
+        std::vector<std::string> copy = ListOf(st.range(0));
         st.ResumeTiming();
         w.notes().SetAll(std::move(copy));  // what loading a text file does with what it read
         Settle();
@@ -190,8 +201,8 @@ void BM_DeleteFrom100k(benchmark::State& st) {
         st.PauseTiming();
         const int count = w.notes().Count();
         const int row = where == 0 ? 0 : where == 1 ? count / 2 : count - 1;
-        w.list->setCurrentRow(row);
-        w.instrument->editor().SetCurrentEntry(row);
+        w.notes().Select(row);
+        w.setCurrentEntry(row);
         if (count < kLong - 5000) w.fill(LongList());
         st.ResumeTiming();
         w.form->N11Click();
@@ -202,8 +213,8 @@ void BM_DeleteFrom100k(benchmark::State& st) {
 void BM_InsertInto100k(benchmark::State& st) {
     Window& w = TheWindow();
     w.fill(LongList());
-    w.list->setCurrentRow(kLong / 2 + 10);
-    w.instrument->editor().SetCurrentEntry(kLong / 2);
+    w.notes().Select(kLong / 2 + 10);
+    w.setCurrentEntry(kLong / 2);
     w.nte->setText(QStringLiteral("60"));
     w.lng->setText(QStringLiteral("250"));
     for (auto _ : st) {
@@ -215,8 +226,8 @@ void BM_InsertInto100k(benchmark::State& st) {
 void BM_ApplyIn100k(benchmark::State& st) {
     Window& w = TheWindow();
     w.fill(LongList());
-    w.list->setCurrentRow(kLong / 2 + 10);
-    w.instrument->editor().SetCurrentEntry(kLong / 2);
+    w.notes().Select(kLong / 2 + 10);
+    w.setCurrentEntry(kLong / 2);
     for (auto _ : st) {
         w.form->Button1Click();
         Settle();
@@ -233,11 +244,26 @@ void BM_ClickIn100k(benchmark::State& st) {
     for (auto _ : st) {
         st.PauseTiming();
         w.notes().Insert(0, "-1(1)");
-        w.list->setCurrentRow(w.notes().Count() - 1);
+        w.notes().Select(w.notes().Count() - 1);
         st.ResumeTiming();
         w.form->rmbNotesClick();
         Settle();
     }
+}
+
+// Scrolling through a long list: the scroll bar moved to 65 places from top
+// to bottom, each shown at once.
+void BM_Scroll(benchmark::State& st) {
+    Window& w = TheWindow();
+    w.fill(ListOf(st.range(0)));
+    QScrollBar* bar = w.list->verticalScrollBar();
+    for (auto _ : st) {
+        for (int i = 0; i <= 64; ++i) {
+            bar->setValue(static_cast<int>(static_cast<int64_t>(bar->maximum()) * i / 64));
+            w.list->viewport()->repaint();
+        }
+    }
+    if (bar->maximum() < st.range(0) - 20) st.SkipWithError("not scrollable");
 }
 
 void BM_ReadAll100k(benchmark::State& st) {
@@ -255,7 +281,7 @@ void BM_KeepUnsaved100k(benchmark::State& st) {
     QTemporaryDir dir;
     SteadyClock clock;
     UnsavedNotes keeper(dir.filePath(QStringLiteral("unsaved")), clock);
-    keeper.Attach([&w] { return w.notes().All(); });
+    w.keep(keeper);
     const bool wait = st.range(0) != 0;
     for (auto _ : st) {
         if (wait) {
@@ -270,18 +296,20 @@ void BM_KeepUnsaved100k(benchmark::State& st) {
     st.counters["bytes"] = static_cast<double>(RecoveryFileText(LongList()).size());
 }
 
-BENCHMARK(BM_AppendOneTo100k)->Iterations(2000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AppendMany)->Args({kLong, 0})->Args({1000, 1})->Args({10000, 1})
+BENCHMARK(BM_AppendOne)->Arg(kLong)->Iterations(2000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendOne)->Arg(kHuge)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendMany)->Args({kLong, 0})->Args({kHuge, 0})->Args({1000, 1})->Args({10000, 1})
     ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clear100k)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Equalize100k)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load100k)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Equalize)->Arg(kLong)->Arg(kHuge)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(kLong)->Arg(kHuge)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reload100kOver100k)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteFrom100k)->Arg(0)->Arg(1)->Arg(2)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertInto100k)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyIn100k)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClickIn100k)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeepUnsaved100k)->Arg(0)->Arg(1)->Iterations(10)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scroll)->Arg(kLong)->Arg(kHuge)->Iterations(10)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll100k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

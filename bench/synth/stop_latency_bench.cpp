@@ -63,7 +63,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/FormLoopHost.h"
 #include "app/Instrument.h"
 #include "app/LoopDriver.h"
 #include "app/MainForm.h"
@@ -663,8 +662,7 @@ int main(int argc, char** argv) {
     SteadyClock clock;
     testing::FakeKeySource source;
     TForm1 form;
-    FormLoopHost host(form);
-    Instrument instrument(midi, clock, source, host, form.notes());
+    Instrument instrument(midi, clock, source, form, form.notes());
     MidiOutput& out = instrument.output();
     StartInstrument(form, instrument, nullptr);
     QAction* stop1 = form.findChild<QAction*>(QStringLiteral("stop1"));

@@ -45,7 +45,7 @@ struct InputFixture : ::testing::Test {
     FakeClock clock;
     FakeKeySource source;
     RunSignal run;
-    PollingLoop loop{run, keys, out, source, clock, host, recorder};
+    PollingLoop loop{run, keys, out, source, clock, host, host, host, lights, recorder};
     InputPlayer player{inputs, out, keys, lights, recorder, clock};
     InputMenu menu{player};
 

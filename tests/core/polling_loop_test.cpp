@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "midi/ShortMessage.h"
+#include "performance/KeyLights.h"
 #include "performance/OnScreenKeys.h"
 #include "performance/PollingLoop.h"
 #include "performance/Recorder.h"
@@ -20,7 +21,9 @@ using namespace velkaro::testing;
 
 enum class Focus { Slider, Notes, Editor, Other };
 
-class FakeHost final : public LoopHost {
+// The window, the program's own UI and the melody as the loop sees them,
+// and the on-screen keys as the lights show them.
+class FakeHost final : public LoopWindow, public OwnUi, public RecordedMelody {
 public:
     Focus focus = Focus::Other;
     std::set<int> lowered;
@@ -34,20 +37,22 @@ public:
     bool NotesFocused() override { return focus == Focus::Notes; }
     void FocusOctaveSlider() override { focus = Focus::Slider; }
     void FocusNotes() override { focus = Focus::Notes; }
-    void LowerPanels(int vk) override {
-        if (BindingForVk(vk)) lowered.insert(vk), ++repaints;
-    }
-    void RaisePanels(int vk) override {
-        if (lowered.erase(vk)) ++repaints;
-    }
-    void MakeLastEntryCurrent() override { currentEntry = static_cast<int>(entries.size()) - 1; }
+    void RequestClose() override { ++closes; }
+    bool HasKeyboard() override { return ownUi; }
     void AppendEntry(const std::string& e) override {
         entries.push_back(e);
         selected = static_cast<int>(entries.size()) - 1;
     }
-    void InvokeDeleteCurrent() override { ++deletes; }
-    void RequestClose() override { ++closes; }
-    bool OwnUiHasKeyboard() override { return ownUi; }
+    void SelectLastEntry() override { selected = static_cast<int>(entries.size()) - 1; }
+    void MakeLastEntryCurrent() override { currentEntry = static_cast<int>(entries.size()) - 1; }
+    void DeleteCurrent() override { ++deletes; }
+    void Show(int vk, bool pressed) {
+        ++repaints;
+        if (pressed)
+            lowered.insert(vk);
+        else
+            lowered.erase(vk);
+    }
 };
 
 constexpr int Z = 90, Q = 81, X = 88, LBracket = 219, Comma = 188;
@@ -60,10 +65,12 @@ struct LoopFixture : ::testing::Test {
     FakeKeySource source;
     FakeClock clock;
     FakeHost host;
+    KeyLights lights{keys};
     Recorder recorder{host};
-    PollingLoop loop{run, keys, out, source, clock, host, recorder};
+    PollingLoop loop{run, keys, out, source, clock, host, host, host, lights, recorder};
 
     void SetUp() override {
+        lights.SetShow([this](int vk, bool pressed) { host.Show(vk, pressed); });
         BuildKeyMap(keys, keys.CurrentOctave);
         ASSERT_TRUE(out.Open(0));
         ASSERT_TRUE(loop.Start());
@@ -116,8 +123,9 @@ TEST(LoopStart, KeyHeldAtStartIsIgnoredUntilReleasedAndPressedAgain) {
     FakeKeySource source;
     FakeClock clock;
     FakeHost host;
+    KeyLights lights{keys};
     Recorder recorder{host};
-    PollingLoop loop{run, keys, out, source, clock, host, recorder};
+    PollingLoop loop{run, keys, out, source, clock, host, host, host, lights, recorder};
     BuildKeyMap(keys, 5);
     out.Open(0);
     source.Press(Z);
@@ -140,8 +148,9 @@ TEST(LoopStart, NoDeviceClosesTheWindowAndTheLoopDoesNotRun) {
     FakeKeySource source;
     FakeClock clock;
     FakeHost host;
+    KeyLights lights{keys};
     Recorder recorder{host};
-    PollingLoop loop{run, keys, out, source, clock, host, recorder};
+    PollingLoop loop{run, keys, out, source, clock, host, host, host, lights, recorder};
     EXPECT_FALSE(loop.Start());
     EXPECT_EQ(host.closes, 1);
 }
@@ -259,7 +268,7 @@ TEST_F(LoopFixture, OctaveChangeWhileAKeyIsHeld) {
 TEST_F(LoopFixture, MouseHeldKeyIsNeitherSilencedNorRaised) {
     keys.KeyMouseHeld[Z] = 1;
     out.SendNote(60, 127);
-    host.lowered.insert(Z);
+    lights.Hold(Z, true);  // as the mouse's press does
     loop.Pass();
     EXPECT_TRUE(out.IsSounding(60));
     EXPECT_THAT(host.lowered, ElementsAre(Z));

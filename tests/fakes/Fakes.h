@@ -89,9 +89,9 @@ private:
     friend class FakeInputPort;
 };
 
-// A window that only keeps the entries appended to its note list (and
-// counts focus moves, which some paths must not make).
-class AppendingHost final : public LoopHost {
+// A window and a melody that only keep the entries appended (and count
+// focus moves, which some paths must not make).
+class AppendingHost final : public LoopWindow, public OwnUi, public RecordedMelody {
 public:
     std::vector<std::string> entries;
     int focusMoves = 0;
@@ -99,12 +99,12 @@ public:
     bool NotesFocused() override { return false; }
     void FocusOctaveSlider() override { ++focusMoves; }
     void FocusNotes() override { ++focusMoves; }
-    void LowerPanels(int) override {}
-    void RaisePanels(int) override {}
-    void MakeLastEntryCurrent() override {}
-    void AppendEntry(const std::string& entry) override { entries.push_back(entry); }
-    void InvokeDeleteCurrent() override {}
     void RequestClose() override {}
+    bool HasKeyboard() override { return false; }
+    void AppendEntry(const std::string& entry) override { entries.push_back(entry); }
+    void SelectLastEntry() override {}
+    void MakeLastEntryCurrent() override {}
+    void DeleteCurrent() override {}
 };
 
 class FakeClock final : public Clock {

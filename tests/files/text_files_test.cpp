@@ -113,7 +113,7 @@ TEST_F(TextFileFixture, SaveAndLoad) {
     };
     for (const Lines& list : lists) {
         const QString path = Path("notes.txt");
-        SaveNoteFile(path, list);
+        ASSERT_EQ(SaveNoteFile(path, list), WriteResult::Ok);
         EXPECT_EQ(ReadAll(path), NoteFileText(list));
         EXPECT_EQ(LoadNoteFile(path), list) << CommaText(list);
     }
@@ -139,7 +139,7 @@ TEST_F(TextFileFixture, BytesInBytesOut) {
         }
         const QString in = Path("in.txt"), out = Path("out.txt");
         WriteAll(in, bytes);
-        SaveNoteFile(out, LoadNoteFile(in));
+        ASSERT_EQ(SaveNoteFile(out, LoadNoteFile(in)), WriteResult::Ok);
         ASSERT_EQ(ReadAll(out), bytes) << "round " << round;
     }
 }
@@ -151,7 +151,7 @@ TEST_F(TextFileFixture, CyrillicKept) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(QString::fromStdString(lines[0]), QString::fromUtf8("Ля(250)"));
     EXPECT_EQ(lines[1], "Соль диез(125)");
-    SaveNoteFile(Path("ru2.txt"), lines);
+    ASSERT_EQ(SaveNoteFile(Path("ru2.txt"), lines), WriteResult::Ok);
     EXPECT_EQ(ReadAll(Path("ru2.txt")), utf8);
 }
 
@@ -171,8 +171,7 @@ TEST_F(TextFileFixture, SaveFailuresLeaveEverythingAsItWas) {
     WriteAll(Path("plain"), "x");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
     for (const QString& path : {Path("missing/notes.txt"), Path("plain/notes.txt"), Path("folder")}) {
-        EXPECT_EQ(Failure([&] { SaveNoteFile(path, {"60(250)"}); }),
-                  CommandError::CannotCreate(path.toStdString()));
+        EXPECT_EQ(SaveNoteFile(path, {"60(250)"}), WriteResult::CannotCreate);
     }
     EXPECT_EQ(Entries(dir.path()), (QStringList{"folder", "plain"}));
     EXPECT_EQ(ReadAll(Path("plain")), "x");
@@ -186,12 +185,12 @@ TEST_F(TextFileFixture, AFailedWriteKeepsTheOldFile) {
     const QString path = Path("notes.txt");
     WriteAll(path, "60(250)\r\n");
     const Lines big(20000, "-1(1000)");
-    std::optional<CommandError> failure;
+    WriteResult written = WriteResult::Ok;
     {
         WritesFail fails(path, 8192);
-        failure = Failure([&] { SaveNoteFile(path, big); });
+        written = SaveNoteFile(path, big);
     }
-    EXPECT_EQ(failure, CommandError::WriteFailed());
+    EXPECT_EQ(written, WriteResult::WriteFailed);
     EXPECT_EQ(ReadAll(path), "60(250)\r\n");
     EXPECT_EQ(Entries(dir.path()), QStringList{"notes.txt"});
 }
@@ -209,8 +208,7 @@ TEST_F(TextFileFixture, ReadOnlyFileIsNotReplaced) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-        const auto failure = Failure([&] { SaveNoteFile(path, {"62(500)"}); });
-        _exit(failure == CommandError::CannotCreate(path.toStdString()) ? 0 : 1);
+        _exit(SaveNoteFile(path, {"62(500)"}) == WriteResult::CannotCreate ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -16,6 +16,7 @@
 
 #include "core/CommandError.h"
 #include "core/Clock.h"
+#include "notes/NoteList.h"
 #include "notes/TextFiles.h"
 #include "notes/UnsavedNotes.h"
 #include "tests/SpinUntil.h"
@@ -74,11 +75,11 @@ TEST(RecoveryFileText, DamagedOrTooLargeFilesAreRefusedWithTheirName) {
 struct KeeperFixture : ::testing::Test {
     QTemporaryDir dir;
     SteadyClock clock;
-    Lines list;
+    NoteList list;  // the melody whose unsaved entries are kept
     QString folder() const { return dir.filePath(QStringLiteral("unsaved")); }
     std::unique_ptr<UnsavedNotes> Keeper() {
         auto k = std::make_unique<UnsavedNotes>(folder(), clock);
-        k->Attach([this] { return list; });
+        k->Attach(&list);
         return k;
     }
     static void Spin(int ms) {
@@ -97,15 +98,14 @@ TEST_F(KeeperFixture, FollowsTheListAtMostOnceASecondAndKeepsItsBytes) {
     t.start();
     int notes = 0;
     while (!t.hasExpired(1500)) {
-        list.push_back(std::to_string(48 + notes % 36) + "(" + std::to_string(notes) + ")");
+        list.Append(std::to_string(48 + notes % 36) + "(" + std::to_string(notes) + ")");
         ++notes;
-        keeper->Changed();
         Spin(20);
     }
     EXPECT_GE(notes, 40);
     EXPECT_LE(keeper->operations(), 2);  // at once, then a second later
     EXPECT_TRUE(SpinUntil([&] { return keeper->operations() == 3; }));
-    EXPECT_EQ(ReadAll(keeper->file()), RecoveryFileText(list));
+    EXPECT_EQ(ReadAll(keeper->file()), RecoveryFileText(list.All()));
     EXPECT_FALSE(keeper->failed());
     // Only the file and its lock are in the folder: no temporary left over.
     EXPECT_EQ(Entries(folder()).size(), 2);
@@ -113,26 +113,23 @@ TEST_F(KeeperFixture, FollowsTheListAtMostOnceASecondAndKeepsItsBytes) {
 
 TEST_F(KeeperFixture, ASavedOrEmptyListLeavesNoFile) {
     auto keeper = Keeper();
-    list = {"60(250)", "\xff(1)"};
-    keeper->Changed();
+    list.SetAll({"60(250)", "\xff(1)"});
     keeper->Flush();
-    ASSERT_EQ(ReadAll(keeper->file()), RecoveryFileText(list));
-    keeper->Saved(list);  // F10, F9 or F11
+    ASSERT_EQ(ReadAll(keeper->file()), RecoveryFileText(list.All()));
+    keeper->Saved(list.All());  // F10, F9 or F11
     keeper->Flush();
     EXPECT_FALSE(QFileInfo::exists(keeper->file()));
-    list.push_back("62(5)");  // unsaved again
-    keeper->Changed();
+    list.Append("62(5)");  // unsaved again
     keeper->Flush();
-    EXPECT_EQ(ReadAll(keeper->file()), RecoveryFileText(list));
-    list.clear();  // F6
-    keeper->Changed();
+    EXPECT_EQ(ReadAll(keeper->file()), RecoveryFileText(list.All()));
+    list.SetAll({});  // F6
     keeper->Flush();
     EXPECT_FALSE(QFileInfo::exists(keeper->file()));
 }
 
 TEST_F(KeeperFixture, ALaterRunFindsWhatAnEndedRunLeftAndTakesItOver) {
-    list = {"60(250)", "-1(125)", "62(500)"};
-    const Lines melody = list;
+    list.SetAll({"60(250)", "-1(125)", "62(500)"});
+    const Lines melody = list.All();
     QString left;
     {
         auto first = Keeper();
@@ -145,12 +142,12 @@ TEST_F(KeeperFixture, ALaterRunFindsWhatAnEndedRunLeftAndTakesItOver) {
     }  // the first run ends with the entries unsaved
     ASSERT_TRUE(QFileInfo::exists(left));
 
-    list.clear();
+    list.SetAll({});
     auto next = Keeper();
     ASSERT_TRUE(next->HasEarlier());
     EXPECT_EQ(next->earlier().front(), QFileInfo(left).absoluteFilePath());
     EXPECT_EQ(next->LoadEarlier(), melody);
-    list = melody;  // the window puts them in the list
+    list.SetAll(melody);  // the window puts them in the list
     next->EarlierRestored();
     EXPECT_FALSE(next->HasEarlier());
     EXPECT_FALSE(QFileInfo::exists(left));
@@ -207,8 +204,7 @@ TEST_F(KeeperFixture, AFolderThatCannotBeWrittenIsReportedOnceAndChangesNothingE
     {
         auto keeper = Keeper();
         for (int i = 0; i < 3; ++i) {
-            list.push_back("60(1)");
-            keeper->Changed();
+            list.Append("60(1)");
             keeper->Flush();
         }
         EXPECT_TRUE(keeper->failed());

@@ -15,6 +15,7 @@
 #include "midi/DeviceMenu.h"
 #include "midi/ShortMessage.h"
 #include "performance/KeyMap.h"
+#include "performance/KeyLights.h"
 #include "performance/MouseKeys.h"
 #include "performance/PollingLoop.h"
 #include "performance/Recorder.h"
@@ -27,7 +28,7 @@ using namespace velkaro::testing;
 
 enum class Focus { Slider, Notes, Editor, Other };
 
-class Host final : public LoopHost {
+class Host final : public LoopWindow, public OwnUi, public RecordedMelody {
 public:
     Focus focus = Focus::Other;
     std::vector<std::string> entries;
@@ -36,14 +37,14 @@ public:
     bool NotesFocused() override { return focus == Focus::Notes; }
     void FocusOctaveSlider() override { focus = Focus::Slider; }
     void FocusNotes() override { focus = Focus::Notes; }
-    void LowerPanels(int) override {}
-    void RaisePanels(int) override {}
-    void MakeLastEntryCurrent() override {}
+    void RequestClose() override {}
+    bool HasKeyboard() override { return false; }
     void AppendEntry(const std::string& e) override { entries.push_back(e); }
-    void InvokeDeleteCurrent() override {
+    void SelectLastEntry() override {}
+    void MakeLastEntryCurrent() override {}
+    void DeleteCurrent() override {
         if (!entries.empty()) entries.pop_back();
     }
-    void RequestClose() override {}
 };
 
 // The instrument's keyboard side over a recording MIDI system with two
@@ -57,9 +58,10 @@ struct Instrument {
     FakeKeySource source;
     FakeClock clock;
     Host host;
+    KeyLights lights{keys};
     Recorder recorder{host};
-    PollingLoop loop{run, keys, out, source, clock, host, recorder};
-    MouseKeys mouse{keys, out, clock, host, recorder};
+    PollingLoop loop{run, keys, out, source, clock, host, host, host, lights, recorder};
+    MouseKeys mouse{keys, out, clock, lights, host, recorder};
     int mouseVk = -1;  // the on-screen key the mouse holds
 
     Instrument() {

@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -83,8 +83,8 @@ struct Window : FormFixture {
         Run(ui->txt1, good);
         EXPECT_TRUE(prompts.shown.empty());
         EXPECT_EQ(ReadAll(good), NoteFileText(List()));
-        if (ui->rmbNotes->count() > 0) {
-            ui->rmbNotes->setCurrentRow(0);
+        if (RowCount(ui->rmbNotes) > 0) {
+            SetCurrentRow(ui->rmbNotes, 0);
             // The click plays the entry: let the clock move meanwhile.
             QTimer time;
             time.setInterval(1);
@@ -194,7 +194,7 @@ TEST(WindowBigFiles, AMillionLinesLoadAndTheWindowStaysUsable) {
     std::printf("a million lines (%lld bytes): loaded in %lld ms, peak memory growth %ld kB\n",
                 static_cast<long long>(QFile(path).size()), took.elapsed(), growth);
     EXPECT_TRUE(w.prompts.shown.empty());
-    ASSERT_EQ(w.ui->rmbNotes->count(), 1'000'000);
+    ASSERT_EQ(RowCount(w.ui->rmbNotes), 1'000'000);
     EXPECT_EQ(w.form->notes().At(999'999), "60(250)");
     EXPECT_LT(growth, 700 * 1024 * kMemorySlack);
     QTest::qWait(50);  // paints and dispatches with the long list
@@ -283,7 +283,7 @@ TEST(WindowClose, WhilePlayingEndsTheApplication) {
         {"melody, close button", [](Window& w) { w.ui->N9->trigger(); }, false},
         {"melody, exit item", [](Window& w) { w.ui->N9->trigger(); }, true},
         {"entry clicked, close button", [](Window& w) {
-             w.ui->rmbNotes->setCurrentRow(1);
+             SetCurrentRow(w.ui->rmbNotes, 1);
              w.form->rmbNotesClick();
          }, false},
         {"demo tune 1, exit item", [](Window& w) { w.ui->N6->trigger(); }, true},

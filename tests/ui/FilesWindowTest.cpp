@@ -6,7 +6,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QListWidget>
+#include <QListView>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -343,7 +343,7 @@ TEST(FilesWindowTextSave, WritesCrLfLinesAndSwitchesRecordingOffOnly) {
             FilesFixture f;
             f.SetList(c.list);
             f.SetRecording(true);
-            f.instrument->editor().SetCurrentEntry(1);
+            f.form->notes().SetCurrentEntry(1);
             f.Answer(f.Path("notes.txt"));
             f.form->findChild<QAction*>(item)->trigger();
 
@@ -358,7 +358,7 @@ TEST(FilesWindowTextSave, WritesCrLfLinesAndSwitchesRecordingOffOnly) {
             EXPECT_EQ(a.request.fileName, ".txt");
             EXPECT_EQ(ReadAll(f.Path("notes.txt")), c.bytes);
             EXPECT_EQ(f.List(), c.list);
-            EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
+            EXPECT_EQ(f.form->notes().CurrentEntry(), 1);
             EXPECT_TRUE(f.prompts.shown.empty());
         }
 }
@@ -396,17 +396,17 @@ TEST(FilesWindowTextLoad, ReplacesTheListByTheLinesOfTheFile) {
             SCOPED_TRACE(std::string(item) + " " + ToHex(Bytes(c.bytes)));
             FilesFixture f;
             f.SetList({"1(1)", "2(2)", "3(3)", "4(4)", "5(5)", "6(6)"});
-            f.ui->rmbNotes->setCurrentRow(3);
-            f.instrument->editor().SetCurrentEntry(5);
+            SetCurrentRow(f.ui->rmbNotes, 3);
+            f.form->notes().SetCurrentEntry(5);
             f.SetRecording(true);
             WriteAll(f.Path("notes.txt"), c.bytes);
             f.Answer(f.Path("notes.txt"));
             f.form->findChild<QAction*>(item)->trigger();
 
             EXPECT_EQ(f.List(), c.list);
-            EXPECT_EQ(f.instrument->editor().CurrentEntry(), 5);
+            EXPECT_EQ(f.form->notes().CurrentEntry(), 5);
             EXPECT_EQ(f.form->notes().Selected(), -1);
-            EXPECT_TRUE(f.ui->rmbNotes->selectedItems().isEmpty());
+            EXPECT_TRUE(!f.ui->rmbNotes->selectionModel()->hasSelection());
             EXPECT_FALSE(f.instrument->recorder().RecordingOn());
             EXPECT_TRUE(f.ui->N4->isChecked());
             ASSERT_EQ(f.dialogs.asked.size(), 1u);
@@ -472,9 +472,9 @@ TEST(FilesWindowTextFiles, CyrillicShowsAsCyrillic) {
     WriteAll(f.Path("ru.txt"), "\xD0\xB4\xD0\xBE(250)\r\n\xD0\xBF\xD0\xB0\xD1\x83\xD0\xB7\xD0\xB0\r\n");
     f.Answer(f.Path("ru.txt"));
     f.ui->txt2->trigger();
-    ASSERT_EQ(f.ui->rmbNotes->count(), 2);
-    EXPECT_EQ(f.ui->rmbNotes->item(0)->text(), U("до(250)"));
-    EXPECT_EQ(f.ui->rmbNotes->item(1)->text(), U("пауза"));
+    ASSERT_EQ(RowCount(f.ui->rmbNotes), 2);
+    EXPECT_EQ(RowText(f.ui->rmbNotes, 0), U("до(250)"));
+    EXPECT_EQ(RowText(f.ui->rmbNotes, 1), U("пауза"));
 }
 
 TEST(FilesWindowTextLoad, AFileThatCannotBeOpenedIsReportedAndKeepsTheList) {
@@ -486,7 +486,7 @@ TEST(FilesWindowTextLoad, AFileThatCannotBeOpenedIsReportedAndKeepsTheList) {
         SCOPED_TRACE(target.toStdString());
         f.prompts.shown.clear();
         f.SetList({"60(250)", "62(250)"});
-        f.ui->rmbNotes->setCurrentRow(1);
+        SetCurrentRow(f.ui->rmbNotes, 1);
         f.SetRecording(true);
         f.Answer(target);
         f.ui->txt2->trigger();
@@ -547,8 +547,8 @@ TEST(FilesWindowTextSave, AWriteThatFailsKeepsTheOldFile) {
 TEST(FilesWindowTextFiles, CancelChangesNothingButRecording) {
     FilesFixture f;
     f.SetList({"60(250)", "62(250)"});
-    f.ui->rmbNotes->setCurrentRow(1);
-    f.instrument->editor().SetCurrentEntry(1);
+    SetCurrentRow(f.ui->rmbNotes, 1);
+    f.form->notes().SetCurrentEntry(1);
     f.Answer(std::nullopt);
     for (QAction* item : {f.ui->txt1, f.ui->txt3, f.ui->txt2, f.ui->txt4}) {
         SCOPED_TRACE(item->objectName().toStdString());
@@ -558,7 +558,7 @@ TEST(FilesWindowTextFiles, CancelChangesNothingButRecording) {
         EXPECT_TRUE(f.ui->N4->isChecked());
         EXPECT_EQ(f.List(), (std::vector<std::string>{"60(250)", "62(250)"}));
         EXPECT_EQ(f.form->notes().Selected(), 1);
-        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
+        EXPECT_EQ(f.form->notes().CurrentEntry(), 1);
         EXPECT_TRUE(Entries(f.dir.path()).isEmpty());
     }
     EXPECT_TRUE(f.prompts.shown.empty());

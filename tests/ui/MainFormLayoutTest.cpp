@@ -7,7 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -98,7 +98,7 @@ TEST_F(MainFormLayout, ControlsPlacesSizesAndTexts) {
     EXPECT_EQ(bevel1->frameShadow(), QFrame::Sunken);
     EXPECT_EQ(f.ui->Bevel2->frameShadow(), QFrame::Raised);
     EXPECT_EQ(f.ui->rmbNotes->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_EQ(f.ui->rmbNotes->count(), 0);
+    EXPECT_EQ(RowCount(f.ui->rmbNotes), 0);
 }
 
 struct SliderRow {

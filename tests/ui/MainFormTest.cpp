@@ -6,7 +6,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSlider>
@@ -228,14 +228,14 @@ TEST(MainFormLoop, KeyZSoundsLowersItsKeyAndReleaseSilencesAndRaisesIt) {
     f.pass();
     EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{0x7F3C90u, 0x3C90u}));
     EXPECT_TRUE(panel8->isRaised());
-    EXPECT_EQ(f.ui->rmbNotes->count(), 0);  // recording is off
+    EXPECT_EQ(RowCount(f.ui->rmbNotes), 0);  // recording is off
 }
 
 TEST(MainFormLoop, WhileRecordingAReleasedKeyIsAppendedAndSelected) {
     FormFixture f;
     f.make();
     ASSERT_TRUE(f.showActive());
-    f.ui->rmbNotes->addItem(QStringLiteral("-1(100)"));
+    f.form->notes().Append("-1(100)");
 
     // Ctrl+A: the record switch.
     QTest::keyClick(f.form.get(), Qt::Key_A, Qt::ControlModifier);
@@ -248,10 +248,10 @@ TEST(MainFormLoop, WhileRecordingAReleasedKeyIsAppendedAndSelected) {
     f.clock.AdvanceMs(250);
     f.source.Release(kVkZ);
     f.pass();
-    ASSERT_EQ(f.ui->rmbNotes->count(), 2);
-    EXPECT_EQ(f.ui->rmbNotes->item(1)->text(), "60(250)");
-    EXPECT_EQ(f.ui->rmbNotes->currentRow(), 1);
-    EXPECT_TRUE(f.ui->rmbNotes->item(1)->isSelected());
+    ASSERT_EQ(RowCount(f.ui->rmbNotes), 2);
+    EXPECT_EQ(RowText(f.ui->rmbNotes, 1), "60(250)");
+    EXPECT_EQ(CurrentRow(f.ui->rmbNotes), 1);
+    EXPECT_TRUE(RowSelected(f.ui->rmbNotes, 1));
     EXPECT_TRUE(f.ui->TrackBar1->hasFocus());
 
     // The record switch again: off, check mark cleared, nothing appended.
@@ -262,7 +262,7 @@ TEST(MainFormLoop, WhileRecordingAReleasedKeyIsAppendedAndSelected) {
     f.pass();
     f.source.Release(kVkZ);
     f.pass();
-    EXPECT_EQ(f.ui->rmbNotes->count(), 2);
+    EXPECT_EQ(RowCount(f.ui->rmbNotes), 2);
 }
 
 TEST(MainFormLoop, FocusInAnEditorBlocksTheKeys) {
@@ -274,7 +274,7 @@ TEST(MainFormLoop, FocusInAnEditorBlocksTheKeys) {
         SCOPED_TRACE(editor->objectName().toStdString());
         editor->setFocus();
         ASSERT_TRUE(editor->hasFocus());
-        EXPECT_TRUE(f.host->EditorsFocused());
+        EXPECT_TRUE(f.form->EditorsFocused());
         f.midi.clear();
         f.source.Press(kVkZ);
         f.pass();
@@ -284,8 +284,8 @@ TEST(MainFormLoop, FocusInAnEditorBlocksTheKeys) {
         f.pass();
     }
     f.ui->rmbNotes->setFocus();
-    EXPECT_FALSE(f.host->EditorsFocused());
-    EXPECT_TRUE(f.host->NotesFocused());
+    EXPECT_FALSE(f.form->EditorsFocused());
+    EXPECT_TRUE(f.form->NotesFocused());
 }
 
 TEST(MainFormLoop, OctaveSliderRebuildsTheKeyMapAndItsHint) {
@@ -494,13 +494,13 @@ TEST(KeyPanelLook, RaisingARaisedKeyDoesNotRepaintIt) {
     p->installEventFilter(&counter);
 
     for (int i = 0; i < 5; ++i) {
-        f.host->RaisePanels(kVkZ);
+        f.instrument->lights().Hold(kVkZ, false);
         p->setRaised(true);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(counter.paints, 0);
 
-    f.host->LowerPanels(kVkZ);
+    f.instrument->lights().Hold(kVkZ, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 10000));
     EXPECT_FALSE(p->isRaised());
     p->removeEventFilter(&counter);

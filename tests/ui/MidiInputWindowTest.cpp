@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QTest>
 #include <thread>
@@ -136,7 +136,7 @@ TEST(MidiInputWindow, AKeyboardsNotesReachTheKeysAndTheNoteList) {
     playFromAnotherThread({0x80, 60, 0});
     ASSERT_TRUE(QTest::qWaitFor([&] { return z->isRaised(); }, 5000));
     EXPECT_EQ(f.form->notes().All(), (std::vector<std::string>{"62(10)", "60(250)"}));
-    EXPECT_EQ(f.ui->rmbNotes->currentRow(), 1);
+    EXPECT_EQ(CurrentRow(f.ui->rmbNotes), 1);
     EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{0x633C90, 0x003C90}));
 }
 

@@ -9,7 +9,7 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QListWidget>
+#include <QListView>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -73,7 +73,7 @@ TEST(MidiLoadWindow, BothItemsAskTheirOwnDialogAndFillListSliderAndInstrument) {
         SCOPED_TRACE(item);
         MidiLoadFixture f;
         f.form->notes().SetAll({"1(1)", "2(2)", "3(3)"});
-        f.ui->rmbNotes->setCurrentRow(1);
+        SetCurrentRow(f.ui->rmbNotes, 1);
         f.ui->N4->trigger();  // recording on
         f.dialogs.answer = f.Write("two.mid", Hex(kTwoTracks));
         f.midi.clear();
@@ -143,7 +143,7 @@ TEST(MidiLoadWindow, CancelledAndRefusedFilesLeaveTheList) {
         SCOPED_TRACE(c.name);
         MidiLoadFixture f;
         f.form->notes().SetAll({"60(250)", "62(250)"});
-        f.ui->rmbNotes->setCurrentRow(1);
+        SetCurrentRow(f.ui->rmbNotes, 1);
         f.ui->TrackBar2->setValue(200);
         f.ui->Instruments->setItemIndex(5);
         f.ui->N4->trigger();

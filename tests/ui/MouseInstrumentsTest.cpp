@@ -64,7 +64,7 @@ struct MouseFixture : FormFixture {
     }
     QStringList entries() const {
         QStringList e;
-        for (int i = 0; i < ui->rmbNotes->count(); ++i) e << ui->rmbNotes->item(i)->text();
+        for (int i = 0; i < RowCount(ui->rmbNotes); ++i) e << RowText(ui->rmbNotes, i);
         return e;
     }
 
@@ -150,7 +150,7 @@ TEST(MouseKeys, AnyButtonPlaysTheKeyAndTheLoopSilencesItAfterTheRelease) {
         // The release itself sends no note-off...
         EXPECT_EQ(f.midi.words(), std::vector<uint32_t>{NoteOn(row.note)});
         EXPECT_EQ(f.entries(), QStringList{QStringLiteral("%1(250)").arg(row.note)});
-        EXPECT_EQ(f.ui->rmbNotes->currentRow(), 0);
+        EXPECT_EQ(CurrentRow(f.ui->rmbNotes), 0);
         // ...the loop's next pass does, once.
         f.pass();
         f.pass();
@@ -163,8 +163,8 @@ TEST(MouseKeys, EachReleaseWhileRecordingAppendsItsEntryAndSelectsIt) {
     MouseFixture f;
     ASSERT_TRUE(f.ok);
     f.recordOn();
-    f.ui->rmbNotes->addItem(QStringLiteral("-1(100)"));
-    f.ui->rmbNotes->setCurrentRow(0);
+    f.form->notes().Append("-1(100)");
+    SetCurrentRow(f.ui->rmbNotes, 0);
     const struct {
         int panel;
         int heldMs;
@@ -179,8 +179,8 @@ TEST(MouseKeys, EachReleaseWhileRecordingAppendsItsEntryAndSelectsIt) {
         f.release(f.panel(click.panel));
         expected << QString::fromLatin1(click.entry);
         EXPECT_EQ(f.entries(), expected);
-        EXPECT_EQ(f.ui->rmbNotes->currentRow(), expected.size() - 1);
-        EXPECT_TRUE(f.ui->rmbNotes->currentItem()->isSelected());
+        EXPECT_EQ(CurrentRow(f.ui->rmbNotes), expected.size() - 1);
+        EXPECT_TRUE(CurrentSelected(f.ui->rmbNotes));
         f.pass();
         f.clock.AdvanceMs(40);
     }
@@ -215,15 +215,15 @@ TEST(MouseKeys, WithRecordingOffTheReleaseSelectsTheLastEntryAndAddsNone) {
         ASSERT_TRUE(f.ok);
         ASSERT_FALSE(f.instrument->recorder().RecordingOn());
         for (int i = 0; i < row.entries; ++i)
-            f.ui->rmbNotes->addItem(QStringLiteral("%1(100)").arg(60 + i));
-        f.ui->rmbNotes->setCurrentRow(row.selectedFrom);
+            f.form->notes().Append(std::to_string(60 + i) + "(100)");
+        SetCurrentRow(f.ui->rmbNotes, row.selectedFrom);
 
         f.press(f.panel(8));
-        EXPECT_EQ(f.ui->rmbNotes->currentRow(), row.selectedFrom);  // the press selects nothing
+        EXPECT_EQ(CurrentRow(f.ui->rmbNotes), row.selectedFrom);  // the press selects nothing
         f.clock.AdvanceMs(300);
         f.release(f.panel(8));
-        EXPECT_EQ(f.ui->rmbNotes->count(), row.entries);
-        EXPECT_EQ(f.ui->rmbNotes->currentRow(), row.selectedTo);
+        EXPECT_EQ(RowCount(f.ui->rmbNotes), row.entries);
+        EXPECT_EQ(CurrentRow(f.ui->rmbNotes), row.selectedTo);
         f.pass();
         EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{NoteOn(60), NoteOff(60)}));
     }
@@ -510,7 +510,7 @@ TEST(Instruments, ChoosingWithTheMouseSendsTheProgramAndGivesTheKeysBackAtOnce) 
         EXPECT_EQ(f.ui->Instruments->itemIndex(), row.entry);
         EXPECT_EQ(f.ui->Instruments->text(), f.ui->Instruments->itemText(row.entry));
         EXPECT_TRUE(f.ui->TrackBar1->hasFocus());
-        EXPECT_FALSE(f.host->EditorsFocused());
+        EXPECT_FALSE(f.form->EditorsFocused());
         // The choice sends its program change (a double click may repeat
         // it); nothing else.
         const std::vector<uint32_t> words = f.midi.words();
@@ -546,7 +546,7 @@ TEST(Instruments, ChoosingWithTheArrowKeysSendsTheProgramAndMovesTheFocus) {
         f.ui->Instruments->setItemIndex(row.from);
         QLineEdit* edit = f.ui->Instruments->editor();
         edit->setFocus();
-        ASSERT_TRUE(f.host->EditorsFocused());
+        ASSERT_TRUE(f.form->EditorsFocused());
         f.midi.clear();
 
         QTest::keyClick(edit, row.key);

@@ -8,10 +8,11 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <functional>
@@ -111,14 +112,14 @@ struct ListFixture : FormFixture {
         time.reset();
     }
     WaitTimeline time{*this};
-    QListWidget* list() { return ui->rmbNotes; }
+    QListView* list() { return ui->rmbNotes; }
     std::vector<std::string> entries() { return form->notes().All(); }
     int selectedRow() { return form->notes().Selected(); }
     // A left click on the entry at row, as the user makes it.
     void clickEntry(int row) {
-        QListWidgetItem* item = list()->item(row);
-        list()->scrollToItem(item);
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
+        const QModelIndex item = Row(list(), row);
+        list()->scrollTo(item);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(item).center());
     }
     // A double-click at a point of the list's viewport, as the window
     // system delivers it (press, release, press, release).
@@ -191,7 +192,7 @@ TEST(NoteListClick, ShowsTheEntryMakesItCurrentAndPlaysIt) {
         time.reset();
         f.clickEntry(row.row);
         EXPECT_TRUE(f.prompts.shown.empty());
-        EXPECT_EQ(f.instrument->editor().CurrentEntry(), row.row);
+        EXPECT_EQ(f.form->notes().CurrentEntry(), row.row);
         EXPECT_EQ(f.selectedRow(), row.row);
         EXPECT_EQ(f.ui->nte->text(), U(row.nte));
         EXPECT_EQ(f.ui->lng->text(), U(row.lng));
@@ -207,8 +208,8 @@ TEST(NoteListClick, DoubleClickOnAnEntryPlaysIt) {
     ASSERT_TRUE(f.shown);
     WaitTimeline& time = f.time;
     time.reset();
-    f.doubleClickAt(f.list()->visualItemRect(f.list()->item(1)).center());
-    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
+    f.doubleClickAt(f.list()->visualRect(Row(f.list(), 1)).center());
+    EXPECT_EQ(f.form->notes().CurrentEntry(), 1);
     EXPECT_EQ(f.ui->nte->text(), U("62"));
     EXPECT_EQ(f.ui->lng->text(), U("100"));
     // Each play is the whole entry, one after the other.
@@ -229,7 +230,7 @@ TEST(NoteListClick, DoubleClickOnAnEmptyListReportsIndexMinusOne) {
     EXPECT_EQ(f.prompts.shown[0].text, U("List index out of bounds (-1)"));
     EXPECT_EQ(f.prompts.shown[0].title, U("Velkaro"));
     EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
-    EXPECT_EQ(f.instrument->editor().CurrentEntry(), -1);
+    EXPECT_EQ(f.form->notes().CurrentEntry(), -1);
     EXPECT_EQ(f.ui->nte->text(), U("-1"));
     EXPECT_EQ(f.ui->lng->text(), U("100"));
     EXPECT_TRUE(f.midi.sent.empty());
@@ -259,7 +260,7 @@ TEST(NoteListClick, AnEntryThatDoesNotParseIsReportedAndNothingPlays) {
         EXPECT_EQ(f.prompts.shown[0].text, U(row.message));
         EXPECT_EQ(f.prompts.shown[0].title, U("Velkaro"));
         EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
-        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);  // set before the failing step
+        EXPECT_EQ(f.form->notes().CurrentEntry(), 1);  // set before the failing step
         EXPECT_EQ(f.ui->nte->text(), U("7"));
         EXPECT_EQ(f.ui->lng->text(), U("8"));
         EXPECT_TRUE(f.midi.sent.empty());
@@ -291,7 +292,7 @@ TEST(NoteListKeys, MovingTheSelectionIsAClickOnTheEntry) {
         time.reset();
         f.key(move.key);
         EXPECT_EQ(f.selectedRow(), move.row);
-        EXPECT_EQ(f.instrument->editor().CurrentEntry(), move.row);
+        EXPECT_EQ(f.form->notes().CurrentEntry(), move.row);
         EXPECT_EQ(f.ui->nte->text(), U(notes[move.row]));
         EXPECT_EQ(f.ui->lng->text(), U(lengths[move.row]));
         const int p = pitches[move.row];
@@ -318,13 +319,13 @@ TEST(NoteListEditing, ApplyAndInsertAtStartAppendTheEditBoxEntry) {
         SCOPED_TRACE(command);
         ListFixture f;
         ASSERT_TRUE(f.shown);
-        ASSERT_EQ(f.instrument->editor().CurrentEntry(), 0);
+        ASSERT_EQ(f.form->notes().CurrentEntry(), 0);
         if (std::string(command) == "Apply")
             QTest::mouseClick(f.ui->Button1, Qt::LeftButton);
         else
             f.ui->N12->trigger();
         EXPECT_EQ(f.entries(), Entries{"-1(100)"});
-        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 0);
+        EXPECT_EQ(f.form->notes().CurrentEntry(), 0);
     }
 }
 
@@ -350,7 +351,7 @@ TEST(NoteListEditing, ApplyTakesTheEditBoxesWithTheirDefaultsAndNoRangeCheck) {
         QTest::mouseClick(f.ui->Button1, Qt::LeftButton);
         EXPECT_TRUE(f.prompts.shown.empty());
         EXPECT_EQ(f.entries(), (Entries{"60(250)", row.entry, "64(250)"}));
-        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
+        EXPECT_EQ(f.form->notes().CurrentEntry(), 1);
         EXPECT_TRUE(f.midi.sent.empty());  // Apply plays nothing
     }
 }
@@ -364,7 +365,7 @@ TEST(NoteListEditing, InsertPutsTheEntryBeforeTheCurrentOneWithTheInsKey) {
     f.focusList();
     f.key(Qt::Key_Insert);
     EXPECT_EQ(f.entries(), (Entries{"60(250)", "70(40)", "62(250)"}));
-    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
+    EXPECT_EQ(f.form->notes().CurrentEntry(), 1);
     f.key(Qt::Key_Insert);
     EXPECT_EQ(f.entries(), (Entries{"60(250)", "70(40)", "70(40)", "62(250)"}));
 }
@@ -378,7 +379,7 @@ TEST(NoteListEditing, DeleteRemovesTheSelectedAndReselectsFromCurrentEntry) {
     f.key(Qt::Key_Delete);
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)", "63(1)"}));
     EXPECT_EQ(f.selectedRow(), 1);
-    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
+    EXPECT_EQ(f.form->notes().CurrentEntry(), 1);
     EXPECT_TRUE(f.midi.sent.empty());  // the new selection is not a click
     EXPECT_EQ(f.ui->nte->text(), U("62"));
 
@@ -386,7 +387,7 @@ TEST(NoteListEditing, DeleteRemovesTheSelectedAndReselectsFromCurrentEntry) {
     f.key(Qt::Key_Delete);  // the first entry: nothing stays selected
     EXPECT_EQ(f.entries(), (Entries{"63(1)"}));
     EXPECT_EQ(f.selectedRow(), -1);
-    EXPECT_EQ(f.instrument->editor().CurrentEntry(), -1);
+    EXPECT_EQ(f.form->notes().CurrentEntry(), -1);
 
     // Apply and Insert now append.
     f.ui->nte->setText(QStringLiteral("70"));
@@ -398,11 +399,11 @@ TEST(NoteListEditing, DeleteRemovesTheSelectedAndReselectsFromCurrentEntry) {
 TEST(NoteListEditing, DeleteWithoutASelectionRemovesNothingAndSelectsBeforeCurrentEntry) {
     ListFixture f({"60(1)", "61(1)", "62(1)"});
     ASSERT_TRUE(f.shown);
-    f.instrument->editor().SetCurrentEntry(2);
+    f.form->notes().SetCurrentEntry(2);
     f.ui->N11->trigger();
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)", "62(1)"}));
     EXPECT_EQ(f.selectedRow(), 1);
-    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
+    EXPECT_EQ(f.form->notes().CurrentEntry(), 1);
 }
 
 TEST(NoteListEditing, AfterClearApplyAndInsertFailUntilDeleteOnTheEmptyList) {
@@ -412,7 +413,7 @@ TEST(NoteListEditing, AfterClearApplyAndInsertFailUntilDeleteOnTheEmptyList) {
     f.ui->N10->trigger();  // answered yes
     f.prompts.shown.clear();
     ASSERT_TRUE(f.entries().empty());
-    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 5);
+    EXPECT_EQ(f.form->notes().CurrentEntry(), 5);
 
     QTest::mouseClick(f.ui->Button1, Qt::LeftButton);
     f.ui->N12->trigger();
@@ -425,7 +426,7 @@ TEST(NoteListEditing, AfterClearApplyAndInsertFailUntilDeleteOnTheEmptyList) {
     EXPECT_TRUE(f.entries().empty());
 
     f.ui->N11->trigger();
-    EXPECT_EQ(f.instrument->editor().CurrentEntry(), -1);
+    EXPECT_EQ(f.form->notes().CurrentEntry(), -1);
     QTest::mouseClick(f.ui->Button1, Qt::LeftButton);
     EXPECT_EQ(f.entries(), Entries{"65(1)"});  // the edit boxes show the entry clicked
     EXPECT_EQ(f.prompts.shown.size(), 2u);
@@ -434,13 +435,13 @@ TEST(NoteListEditing, AfterClearApplyAndInsertFailUntilDeleteOnTheEmptyList) {
 TEST(NoteListEditing, ApplyBeyondTheEndFailsAndKeepsTheList) {
     ListFixture f({"60(1)", "61(1)"});
     ASSERT_TRUE(f.shown);
-    f.instrument->editor().SetCurrentEntry(3);
+    f.form->notes().SetCurrentEntry(3);
     f.ui->Button1->click();
     ASSERT_EQ(f.prompts.shown.size(), 1u);
     EXPECT_EQ(f.prompts.shown[0].text, U("Unable to insert a line."));
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)"}));
     // At the count itself Apply appends.
-    f.instrument->editor().SetCurrentEntry(2);
+    f.form->notes().SetCurrentEntry(2);
     f.ui->Button1->click();
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "61(1)", "-1(100)"}));
     EXPECT_EQ(f.prompts.shown.size(), 1u);
@@ -482,7 +483,7 @@ TEST(NoteListClear, AsksAndClearsOnlyOnYes) {
                 EXPECT_TRUE(f.entries().empty());
             else
                 EXPECT_EQ(f.entries(), (Entries{"60(250)", "-1(100)", "62(5)"}));
-            EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
+            EXPECT_EQ(f.form->notes().CurrentEntry(), 1);
         }
     }
 }
@@ -512,14 +513,14 @@ TEST(NoteListRests, CtrlFKeysInTheListInsertARestAfterTheSelectionAndSelectIt) {
         ASSERT_TRUE(f.shown);
         f.clickEntry(0);
         f.clickEntry(1);
-        f.instrument->editor().SetCurrentEntry(0);  // a rest leaves it alone
+        f.form->notes().SetCurrentEntry(0);  // a rest leaves it alone
         f.focusList();
         f.midi.clear();
         f.ui->nte->setText(QStringLiteral("9"));
         f.key(Qt::ControlModifier | row.fkey);
         EXPECT_EQ(f.entries(), (Entries{"60(250)", "62(250)", row.entry, "64(250)"}));
         EXPECT_EQ(f.selectedRow(), 2);
-        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 0);
+        EXPECT_EQ(f.form->notes().CurrentEntry(), 0);
         EXPECT_TRUE(f.midi.sent.empty());               // nothing plays
         EXPECT_EQ(f.ui->nte->text(), U("9"));         // and nothing is shown
         QAction* item = f.form->findChild<QAction*>(row.item);
@@ -567,15 +568,15 @@ TEST(NoteListEqualize, GivesEveryEntryTheDurationOfLng) {
         SCOPED_TRACE(row.lng);
         ListFixture f(row.before);
         ASSERT_TRUE(f.shown);
-        if (!row.before.empty()) f.list()->setCurrentRow(0);
-        f.instrument->editor().SetCurrentEntry(7);
+        if (!row.before.empty()) SetCurrentRow(f.list(), 0);
+        f.form->notes().SetCurrentEntry(7);
         f.ui->lng->setText(U(row.lng));
         f.midi.clear();
         f.ui->N34->trigger();
         EXPECT_TRUE(f.prompts.shown.empty());
         EXPECT_EQ(f.entries(), row.after);
         EXPECT_EQ(f.selectedRow(), -1);
-        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 7);
+        EXPECT_EQ(f.form->notes().CurrentEntry(), 7);
         EXPECT_TRUE(f.midi.sent.empty());
     }
 }
@@ -615,7 +616,7 @@ TEST(NoteListPlay, F5PlaysTheWholeListWhereverTheFocusIs) {
                                                      {1050, Off(65)}}));
         EXPECT_EQ(time.elapsedMs(), 1050);
         EXPECT_FALSE(f.instrument->waiter().PlaybackBusy());
-        EXPECT_EQ(f.instrument->editor().CurrentEntry(), 0);  // playing moves nothing
+        EXPECT_EQ(f.form->notes().CurrentEntry(), 0);  // playing moves nothing
         EXPECT_EQ(f.selectedRow(), -1);
     }
 }
@@ -664,7 +665,7 @@ TEST(NoteListPlay, AClickDuringThePlaybackPlaysThatEntryInsideIt) {
                                                  {1000, Off(60)},
                                                  {1000, On(62)},
                                                  {1250, Off(62)}}));
-    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
+    EXPECT_EQ(f.form->notes().CurrentEntry(), 1);
     EXPECT_EQ(f.ui->nte->text(), U("62"));
 }
 
@@ -729,7 +730,7 @@ TEST(NoteListPlay, RecordedNotesAndRestsPlayBackWithTheirLengths) {
     // Appending selects the new entry without playing it again.
     EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{On(60), Off(60), On(62), Off(62)}));
     EXPECT_EQ(f.selectedRow(), 2);
-    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 0);
+    EXPECT_EQ(f.form->notes().CurrentEntry(), 0);
     f.midi.clear();
     WaitTimeline& time = f.time;
     time.reset();
@@ -815,8 +816,36 @@ std::vector<std::string> Numbered(int count) {
     return entries;
 }
 
-bool RowFullyShown(QListWidget* list, int row) {
-    return list->viewport()->rect().contains(list->visualItemRect(list->item(row)));
+bool RowFullyShown(QListView* list, int row) {
+    return list->viewport()->rect().contains(list->visualRect(Row(list, row)));
+}
+
+// The list box hears of a change as the rows it touched: a recorded note is
+// one inserted row and a deleted entry one removed row, never the whole list
+// again; only replacing the list (clear, load, equalize) starts it anew.
+TEST(NoteListBox, ItIsToldOnlyTheRowsThatChanged) {
+    ListFixture f(Numbered(1000));
+    ASSERT_TRUE(f.shown);
+    QAbstractItemModel* model = f.list()->model();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    f.instrument->melody().AppendEntry("60(250)");
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 1000);
+    EXPECT_EQ(inserted[0][2].toInt(), 1000);
+    EXPECT_EQ(RowText(f.list(), 1000), QStringLiteral("60(250)"));
+    f.form->notes().SetCurrentEntry(11);
+    SetCurrentRow(f.list(), 10);
+    f.ui->N11->trigger();  // deletes the selected entry
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 10);
+    EXPECT_EQ(removed[0][2].toInt(), 10);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(RowCount(f.list()), 1000);
+    f.form->notes().SetAll({"1(1)"});
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(RowCount(f.list()), 1);
 }
 
 TEST(NoteListBox, RecordedEntriesScrollIntoViewAndTheScrollBarFollowsTheCount) {
@@ -829,7 +858,7 @@ TEST(NoteListBox, RecordedEntriesScrollIntoViewAndTheScrollBarFollowsTheCount) {
     EXPECT_EQ(bar->maximum(), 40 - shown);
     EXPECT_EQ(bar->value(), 0);
     for (int i = 0; i < 3; ++i) {
-        f.host->AppendEntry("60(" + std::to_string(i) + ")");
+        f.instrument->melody().AppendEntry("60(" + std::to_string(i) + ")");
         QCoreApplication::processEvents();
         EXPECT_EQ(f.selectedRow(), 40 + i);
         EXPECT_TRUE(RowFullyShown(f.list(), 40 + i));
@@ -838,22 +867,22 @@ TEST(NoteListBox, RecordedEntriesScrollIntoViewAndTheScrollBarFollowsTheCount) {
     }
     // The rows shown are the ones the scroll bar says.
     bar->setValue(5);
-    EXPECT_EQ(f.list()->itemAt(QPoint(5, 1)), f.list()->item(5));
-    EXPECT_EQ(f.list()->itemAt(QPoint(5, 13 * 2 + 1)), f.list()->item(7));
-    EXPECT_EQ(f.list()->visualItemRect(f.list()->item(5)).top(), 0);
+    EXPECT_EQ(f.list()->indexAt(QPoint(5, 1)), Row(f.list(), 5));
+    EXPECT_EQ(f.list()->indexAt(QPoint(5, 13 * 2 + 1)), Row(f.list(), 7));
+    EXPECT_EQ(f.list()->visualRect(Row(f.list(), 5)).top(), 0);
     // Deleting entries shrinks the range.
-    f.instrument->editor().SetCurrentEntry(42);
-    f.list()->setCurrentRow(42);
+    f.form->notes().SetCurrentEntry(42);
+    SetCurrentRow(f.list(), 42);
     for (int i = 0; i < 10; ++i) f.ui->N11->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.list()->count(), 33);
+    EXPECT_EQ(RowCount(f.list()), 33);
     EXPECT_EQ(bar->maximum(), 33 - shown);
     EXPECT_LE(bar->value(), bar->maximum());
     // Clearing leaves nothing to scroll.
     f.form->notes().SetAll({});
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->maximum(), 0);
-    EXPECT_EQ(f.list()->itemAt(QPoint(5, 1)), nullptr);
+    EXPECT_FALSE(f.list()->indexAt(QPoint(5, 1)).isValid());
 }
 
 TEST(NoteListBox, KeysMoveByRowPageAndToTheEndsAndKeepTheEntryInView) {
@@ -876,7 +905,7 @@ TEST(NoteListBox, KeysMoveByRowPageAndToTheEndsAndKeepTheEntryInView) {
         f.key(step.key);
         QCoreApplication::processEvents();
         EXPECT_EQ(f.selectedRow(), step.row);
-        EXPECT_EQ(f.instrument->editor().CurrentEntry(), step.row);
+        EXPECT_EQ(f.form->notes().CurrentEntry(), step.row);
         EXPECT_EQ(f.ui->nte->text(), QString::number(step.row));
         EXPECT_TRUE(RowFullyShown(f.list(), step.row));
     }
@@ -887,7 +916,7 @@ TEST(NoteListBox, PaintsTheEntriesAndTheSelectionWhereTheyAre) {
     ASSERT_TRUE(f.shown);
     QCoreApplication::processEvents();  // the scroll range follows the count
     f.list()->verticalScrollBar()->setValue(10);
-    f.list()->setCurrentRow(12);
+    SetCurrentRow(f.list(), 12);
     QCoreApplication::processEvents();
     const QImage image = f.list()->viewport()->grab().toImage();
     const QColor highlight = f.list()->palette().color(QPalette::Active, QPalette::Highlight);
@@ -936,13 +965,13 @@ TEST(NoteListEditing, DeleteKeyFromTheKeyboardLoopEndsInTheDeleteCommand) {
     f.midi.clear();
     f.source.Press(kVkDelete);
     f.pass();
-    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 4);
+    EXPECT_EQ(f.form->notes().CurrentEntry(), 4);
     EXPECT_TRUE(f.list()->hasFocus());
     f.source.Release(kVkDelete);
     f.pass();
     EXPECT_EQ(f.entries(), (Entries{"60(1)", "62(1)", "63(1)", "64(1)"}));
     EXPECT_EQ(f.selectedRow(), 3);
-    EXPECT_EQ(f.instrument->editor().CurrentEntry(), 3);
+    EXPECT_EQ(f.form->notes().CurrentEntry(), 3);
     EXPECT_TRUE(f.ui->TrackBar1->hasFocus());
     EXPECT_TRUE(f.midi.sent.empty());
 }
@@ -971,9 +1000,9 @@ TEST(NoteListBytes, EntriesComeBackAsTheBytesTheyCameWith) {
     ASSERT_TRUE(f.shown);
     EXPECT_EQ(f.entries(), entries);
     // Shown decoded as UTF-8 where that is valid.
-    EXPECT_EQ(f.list()->item(2)->text(), U("Нота"));
-    EXPECT_EQ(f.list()->item(0)->text(), U("60(250)"));
-    EXPECT_TRUE(f.list()->item(1)->text().endsWith(QStringLiteral("(12)")));
+    EXPECT_EQ(RowText(f.list(), 2), U("Нота"));
+    EXPECT_EQ(RowText(f.list(), 0), U("60(250)"));
+    EXPECT_TRUE(RowText(f.list(), 1).endsWith(QStringLiteral("(12)")));
 
     // Edits around them leave them alone.
     f.clickEntry(0);
@@ -993,7 +1022,7 @@ TEST(NoteListBytes, EntriesComeBackAsTheBytesTheyCameWith) {
     g.ui->lng->setText(QStringLiteral("40"));
     g.ui->N34->trigger();
     EXPECT_EQ(g.entries(), (Entries{"\xff\xfe(40)", "\xc3\xa9(40)"}));
-    EXPECT_EQ(g.list()->item(1)->text(), U("é(40)"));
+    EXPECT_EQ(RowText(g.list(), 1), U("é(40)"));
 }
 
 }  // namespace

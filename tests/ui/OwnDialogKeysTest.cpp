@@ -96,9 +96,7 @@ protected:
         source_ = X11KeySource::Open(nullptr, X11KeySource::Mode::RawEvents);
         ASSERT_NE(source_, nullptr) << "no XInput 2.1 on the display";
         form_ = std::make_unique<TForm1>();  // Qt's own dialogs and message boxes
-        host_ = std::make_unique<FormLoopHost>(*form_);
-        instrument_ = std::make_unique<Instrument>(midi_, clock_, *source_, *host_,
-                                                   form_->notes());
+        instrument_ = std::make_unique<Instrument>(midi_, clock_, *source_, *form_, form_->notes());
         StartInstrument(*form_, *instrument_, nullptr);
         ui_ = std::make_unique<FormControls>(*form_);
         form_->show();
@@ -112,7 +110,6 @@ protected:
     void TearDown() override {
         ui_.reset();
         instrument_.reset();
-        host_.reset();
         form_.reset();
         source_.reset();
     }
@@ -121,7 +118,6 @@ protected:
     SteadyClock clock_;
     std::unique_ptr<X11KeySource> source_;
     std::unique_ptr<TForm1> form_;
-    std::unique_ptr<FormLoopHost> host_;
     std::unique_ptr<Instrument> instrument_;
     std::unique_ptr<FormControls> ui_;
     Typist typist_;

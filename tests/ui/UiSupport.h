@@ -9,7 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSlider>
@@ -29,7 +29,6 @@
 #include "app/AboutBox.h"
 #include "app/ErrorReport.h"
 #include "app/FileDialogs.h"
-#include "app/FormLoopHost.h"
 #include "app/Instrument.h"
 #include "app/KeyPanel.h"
 #include "app/MainForm.h"
@@ -120,6 +119,22 @@ public:
     }
 };
 
+// A list box's rows as the user sees them: their count and texts, the
+// current row (-1 when none) and whether a row is selected.
+inline QModelIndex Row(const QAbstractItemView* list, int row) { return list->model()->index(row, 0); }
+inline int RowCount(const QAbstractItemView* list) { return list->model()->rowCount(); }
+inline QString RowText(const QAbstractItemView* list, int row) { return Row(list, row).data().toString(); }
+inline int CurrentRow(const QAbstractItemView* list) { return list->currentIndex().row(); }
+inline bool RowSelected(const QAbstractItemView* list, int row) {
+    return list->selectionModel()->isSelected(Row(list, row));
+}
+inline bool CurrentSelected(const QAbstractItemView* list) {
+    return list->selectionModel()->isSelected(list->currentIndex());
+}
+// Makes a row current and selected as the keys or a click do, without the
+// click's command (-1 or outside the list: none).
+inline void SetCurrentRow(QAbstractItemView* list, int row) { list->setCurrentIndex(Row(list, row)); }
+
 // The window's controls, found by the object names the window gives them.
 struct FormControls {
     explicit FormControls(QWidget& form);
@@ -137,7 +152,7 @@ struct FormControls {
     QGroupBox* GroupBox2;
     SimpleCombo* Instruments;
     QGroupBox* GroupBox3;
-    QListWidget* rmbNotes;
+    QListView* rmbNotes;
     QGroupBox* GroupBox4;
     QSlider* TrackBar2;
     QMenuBar* MainMenu1;
@@ -175,15 +190,13 @@ struct FormFixture {
     FakePrompts prompts;
     UnsavedNotes* unsaved = nullptr;  // where the window keeps unsaved notes, if set
     std::unique_ptr<TForm1> form;
-    std::unique_ptr<FormLoopHost> host;
     std::unique_ptr<Instrument> instrument;
     std::unique_ptr<FormControls> ui;
 
     TForm1& make() {
         SetErrorReportPrompts(&prompts);
         form = std::make_unique<TForm1>(&dialogs, &prompts);
-        host = std::make_unique<FormLoopHost>(*form);
-        instrument = std::make_unique<Instrument>(midi, clock, source, *host, form->notes(), &inputs);
+        instrument = std::make_unique<Instrument>(midi, clock, source, *form, form->notes(), &inputs);
         StartInstrument(*form, *instrument, unsaved);
         ui = std::make_unique<FormControls>(*form);
         return *form;
@@ -201,7 +214,6 @@ struct FormFixture {
     ~FormFixture() {
         ui.reset();
         instrument.reset();
-        host.reset();
         form.reset();
         SetErrorReportPrompts(nullptr);
     }

@@ -5,7 +5,7 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QSlider>
 #include <functional>
 
@@ -91,11 +91,11 @@ TEST(Wiring, EveryControlReachesItsPartOfTheInstrument) {
         {"rmbNotes click → the editor's current entry",
          [](FormFixture& f) {
              f.form->notes().SetAll({"60(1)", "62(1)"});
-             f.ui->rmbNotes->setCurrentRow(1);
+             SetCurrentRow(f.ui->rmbNotes, 1);
              f.form->rmbNotesClick();
          },
          [](FormFixture& f) {
-             EXPECT_EQ(f.instrument->editor().CurrentEntry(), 1);
+             EXPECT_EQ(f.form->notes().CurrentEntry(), 1);
              EXPECT_EQ(f.ui->nte->text(), "62");
          }},
         {"Button1 → the editor's apply",

@@ -1,20 +1,22 @@
 #pragma once
-#include <QListWidget>
-
-#include "notes/NoteEditing.h"
+#include <QListView>
 
 namespace velkaro {
 
-// The list box of the notes: a QListWidget whose rows all have one height,
-// laid out by arithmetic. QListView lays out every row again after each
-// insertion or removal and before the next selection or scroll, which makes
-// recording into a long list cost time in proportion to its length; here a
-// change costs the same at any length. It scrolls by whole rows, has no
-// horizontal scrolling (an entry wider than the box is cut off) and keeps
-// the selection behaviour of QListWidget.
-class NoteListWidget final : public QListWidget {
+// The list box of the notes: a list view whose rows all have one height,
+// laid out by arithmetic. It shows a model (the melody's NoteListModel) and
+// keeps nothing of its own. QListView, uniform item sizes or not, lays out
+// every row again after each insertion or removal and before the next
+// selection or scroll, which makes recording into a long list cost time in
+// proportion to its length (about 6 ms a recorded note at 100,000 entries,
+// 50 ms at 1,000,000); here a change costs the same at any length. It
+// scrolls by whole rows, has no horizontal scrolling (an entry wider than
+// the box is cut off) and keeps the selection behaviour of QListView.
+class NoteListWidget final : public QListView {
 public:
     NoteListWidget(int rowHeight, QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
 
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -40,32 +42,11 @@ protected:
 private:
     int topRow() const;
     int maxTop() const;
+    int count() const { return model() ? model()->rowCount(rootIndex()) : 0; }
     int fullRows() const;  // rows that fit whole in the viewport, at least 1
     int rowAtY(int y) const;  // the row at a viewport height, unchecked
     int rowHeight_;
     int top_ = 0;  // the entry at the top, ahead of the scroll bar
-};
-
-// The note list as the list box rmbNotes holds it. Each item keeps the
-// entry's bytes as they came (a loaded file may hold any bytes) and shows
-// them decoded as UTF-8.
-class NoteListBox final : public NoteListView {
-public:
-    // list: where the window keeps the list box's pointer (set once built).
-    explicit NoteListBox(QListWidget* const& list) : list_(list) {}
-
-    int Count() const override { return list_->count(); }
-    std::string At(int index) const override;
-    void Insert(int index, const std::string& entry) override;
-    void Remove(int index) override;
-    std::vector<std::string> All() const override;
-    void SetAll(std::vector<std::string> entries) override;
-    int Selected() const override;
-    void Select(int index) override;
-
-private:
-    static QListWidgetItem* MakeItem(const std::string& entry);
-    QListWidget* const& list_;
 };
 
 }  // namespace velkaro

@@ -1,21 +1,22 @@
-#include "app/NoteListBox.h"
+#include "app/NoteListWidget.h"
 
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <algorithm>
 
 namespace velkaro {
 
-// --- NoteListWidget ---------------------------------------------------------
-
 NoteListWidget::NoteListWidget(int rowHeight, QWidget* parent)
-    : QListWidget(parent), rowHeight_(std::max(1, rowHeight)) {
+    : QListView(parent), rowHeight_(std::max(1, rowHeight)) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void NoteListWidget::setModel(QAbstractItemModel* model) {
+    QListView::setModel(model);
     // The scroll range follows the entry count at the next turn of the
     // event loop.
-    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { scheduleDelayedItemsLayout(); });
+    if (model) connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { scheduleDelayedItemsLayout(); });
 }
 
 // The row at the top is kept here and handed to the scroll bar at the next
@@ -102,7 +103,7 @@ void NoteListWidget::rowsInserted(const QModelIndex& parent, int start, int end)
 }
 
 void NoteListWidget::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
-    // Moves the current entry off the removed rows as QListWidget does; the
+    // Moves the current entry off the removed rows as QListView does; the
     // scroll range follows once they are gone (rowsRemoved).
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
 }
@@ -176,68 +177,6 @@ void NoteListWidget::paintEvent(QPaintEvent* e) {
         }
         if (focus && index == current) option.state |= QStyle::State_HasFocus;
         itemDelegateForIndex(index)->paint(&painter, option, index);
-    }
-}
-
-// --- NoteListBox --------------------------------------------------------------
-
-QListWidgetItem* NoteListBox::MakeItem(const std::string& entry) {
-    const QByteArray bytes(entry.data(), static_cast<qsizetype>(entry.size()));
-    auto* item = new QListWidgetItem(QString::fromUtf8(bytes));
-    item->setData(Qt::UserRole, bytes);
-    return item;
-}
-
-std::string NoteListBox::At(int index) const {
-    const QListWidgetItem* item = list_->item(index);
-    const QVariant bytes = item->data(Qt::UserRole);
-    // An item put in without its bytes (straight into the list box) is its text.
-    return (bytes.isValid() ? bytes.toByteArray() : item->text().toUtf8()).toStdString();
-}
-
-void NoteListBox::Insert(int index, const std::string& entry) { list_->insertItem(index, MakeItem(entry)); }
-
-void NoteListBox::Remove(int index) { delete list_->takeItem(index); }
-
-std::vector<std::string> NoteListBox::All() const {
-    std::vector<std::string> out;
-    out.reserve(static_cast<size_t>(list_->count()));
-    for (int i = 0; i < list_->count(); ++i) out.push_back(At(i));
-    return out;
-}
-
-void NoteListBox::SetAll(std::vector<std::string> entries) {
-    // One insertion of all rows, then the bytes: item by item the model
-    // would announce every row to the view and the selection.
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(entries.size()));
-    for (const std::string& e : entries)
-        texts << QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size()));
-    list_->clear();
-    list_->addItems(texts);
-    {
-        // The texts shown do not change; nothing needs to hear of the bytes.
-        const QSignalBlocker quiet(list_->model());
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const std::string& e = entries[i];
-            list_->item(static_cast<int>(i))
-                ->setData(Qt::UserRole, QByteArray(e.data(), static_cast<qsizetype>(e.size())));
-        }
-    }
-    list_->setCurrentRow(-1);
-}
-
-int NoteListBox::Selected() const {
-    QListWidgetItem* item = list_->currentItem();
-    return item && item->isSelected() ? list_->row(item) : -1;
-}
-
-void NoteListBox::Select(int index) {
-    if (index >= 0 && index < list_->count()) {
-        list_->setCurrentRow(index);
-    } else {
-        list_->clearSelection();
-        list_->setCurrentRow(-1);
     }
 }
 
