@@ -31,6 +31,7 @@
 #include "app/KeyPanel.h"
 #include "app/NoteListModel.h"
 #include "app/NoteListWidget.h"
+#include "app/PianoRollWindow.h"
 #include "app/ProgramIcon.h"
 #include "app/SimpleCombo.h"
 #include "app/Texts.h"
@@ -385,6 +386,9 @@ void TForm1::buildMenus() {
             ShowInputItems();
         });
     });
+
+    view1 = AddSubmenu(MainMenu1, nullptr, "view1", QStringLiteral("Вид"));
+    roll1 = addItem(view1, "roll1", Utf8(kRollTitle), key(ctrl | Qt::Key_F12), &TForm1::roll1Click);
 
     N21 = AddSubmenu(MainMenu1, nullptr, "N21", QStringLiteral("Справка"));
     N22 = addItem(N21, "N22", QStringLiteral("О программе"), {}, &TForm1::N22Click);
@@ -878,6 +882,16 @@ void TForm1::TrayIcon1Minimize() {
 void TForm1::TrayIcon1Restore() {
     N17->setVisible(false);
     N18->setVisible(trayAvailable());
+}
+
+void TForm1::roll1Click() {
+    if (!PianoRoll) {
+        PianoRoll = std::make_unique<PianoRollWindow>(notes_, in_->player(), in_->waiter().clock(), this);
+        // A bar clicked is an entry clicked in the list; F5 and F4 work there too.
+        PianoRoll->SetEntryClick([this](int index) { notes_.Select(index); rmbNotesClick(); });
+        PianoRoll->addActions({N15, stop1});
+    }
+    PianoRoll->ShowInFront();
 }
 
 void TForm1::N22Click() {

@@ -32,6 +32,7 @@ class Instrument;
 class KeyPanel;
 class NoteListModel;
 class NoteListSelection;
+class PianoRollWindow;
 class UnsavedNotes;
 class TAboutBox;
 class SimpleCombo;
@@ -125,6 +126,8 @@ public slots:
     void N7Click();
     void N8Click();
     void N14Click();
+    // View menu: "Нотная лента".
+    void roll1Click();
     // Help menu.
     void N22Click();
     // Note list and its pop-up menu.
@@ -228,6 +231,8 @@ private:
     QAction *N6 = nullptr, *N7 = nullptr, *N8 = nullptr, *N14 = nullptr;
     QMenu* N33 = nullptr;
     QMenu* input1 = nullptr;  // "Устройство ввода"
+    QMenu* view1 = nullptr;     // "Вид"
+    QAction* roll1 = nullptr;   // "Нотная лента" (Ctrl+F12)
     QMenu* N21 = nullptr;
     QAction* N22 = nullptr;
     // Pop-up menu of the note list.
@@ -261,6 +266,7 @@ private:
     NoteList notes_;
     std::unique_ptr<NoteListModel> notesModel_;
     std::unique_ptr<NoteListSelection> notesSelection_;
+    std::unique_ptr<PianoRollWindow> PianoRoll;  // made at its first opening
     std::unique_ptr<FileDialogs> ownDialogs_;
     FileDialogs* dialogs_;
     std::unique_ptr<Prompts> ownPrompts_;

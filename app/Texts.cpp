@@ -8,6 +8,22 @@ QString NoteNameHint(int offset) {
     return QString::fromUtf8(kNames[((offset % 12) + 12) % 12]);
 }
 
+QString NoteRowName(int note) { return NoteNameHint(note) + QString::number(note / 12); }
+
+QString RollEntryDescription(int index, int row, int64_t length, const std::string& entry) {
+    const QString text = QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size()));
+    QString what;
+    if (row == -1)
+        what = QStringLiteral("пауза %1 мс").arg(length);
+    else if (row >= 0 && row <= 127)
+        what = QStringLiteral("%1, %2 мс").arg(NoteRowName(row)).arg(length);
+    else if (row == 128)
+        what = QStringLiteral("нота вне 0..127, %1 мс").arg(length);
+    else
+        what = QStringLiteral("запись не читается");
+    return QStringLiteral("Запись %1 (%2): %3").arg(index + 1).arg(text, what);
+}
+
 QString InputLoopText(const QString& input, const QString& output) {
     return QStringLiteral("Устройство ввода «%1» возвращает всё, что посылается на устройство "
                           "вывода «%2», и отключено, чтобы ноты не ходили по кругу.")
