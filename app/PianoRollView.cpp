@@ -201,6 +201,7 @@ void PianoRollView::UpdateScrollBars() {
     v->setSingleStep(kRowHeight * 3);
     v->setValue(top_);
     syncing_ = false;
+    RefreshPlayhead();
 }
 
 void PianoRollView::TakeScrollBars() {
@@ -211,6 +212,7 @@ void PianoRollView::TakeScrollBars() {
                                           kRightMargin - ContentWidth());
     left_ = h->value() >= h->maximum() ? room / scale_ : h->value() * unitPixels_ / scale_;
     top_ = verticalScrollBar()->value();
+    RefreshPlayhead();
     viewport()->update();
 }
 
@@ -292,25 +294,28 @@ double PianoRollView::PlayheadTime() const {
     return start + std::clamp(share, 0.0, 1.0) * length;
 }
 
+std::optional<int> PianoRollView::PlayheadXNow() const {
+    const int i = sounding_.index;
+    if (i < 0 || i >= index_.Count()) return std::nullopt;
+    // Within the sounding entry's bar, whatever the rounding.
+    const int x0 = XOf(index_.Start(i));
+    return std::clamp(XOf(static_cast<int64_t>(PlayheadTime())), x0, std::max(XOf(index_.End(i)), x0 + 1) - 1);
+}
+
 void PianoRollView::MovePlayhead() {
-    std::optional<int> x;
-    if (sounding_.index >= 0 && sounding_.index < index_.Count()) {
-        const int i = sounding_.index;
-        const int64_t t = static_cast<int64_t>(PlayheadTime());
-        // Within the sounding entry's bar, whatever the rounding.
-        const auto where = [&] {
-            const int x0 = XOf(index_.Start(i));
-            return std::clamp(XOf(t), x0, std::max(XOf(index_.End(i)), x0 + 1) - 1);
-        };
-        x = where();
-        if (*x < kKeysWidth || *x >= kKeysWidth + ContentWidth()) {
-            // The view turns a page with the playhead.
-            left_ = static_cast<double>(t) - ContentWidth() / scale_ / 10;
-            UpdateScrollBars();
-            viewport()->update();
-            x = where();
-        }
+    const std::optional<int> x = PlayheadXNow();
+    if (x && (*x < kKeysWidth || *x >= kKeysWidth + ContentWidth())) {
+        // The view turns a page with the playhead.
+        left_ = PlayheadTime() - ContentWidth() / scale_ / 10;
+        UpdateScrollBars();  // which moves the playhead
+        viewport()->update();
+        return;
     }
+    RefreshPlayhead();
+}
+
+void PianoRollView::RefreshPlayhead() {
+    const std::optional<int> x = PlayheadXNow();
     if (x == playheadX_) return;
     const int h = viewport()->height();
     if (playheadX_) viewport()->update(*playheadX_ - 1, 0, 4, h);

@@ -107,7 +107,12 @@ private:
     void CenterRows();
     void UpdateDescription();
     double PlayheadTime() const;
+    // Where the playhead is now: on the sounding entry's bar.
+    std::optional<int> PlayheadXNow() const;
+    // Follows the playback, turning a page when the playhead leaves the view.
     void MovePlayhead();
+    // Draws the playhead where it is now.
+    void RefreshPlayhead();
 
     void PaintRows(class QPainter& p, const QRect& r, const Colors& c) const;
     void PaintGrid(QPainter& p, const QRect& r, const Colors& c) const;

@@ -316,7 +316,7 @@ TEST(PianoRoll, DuringF5ThePlayheadIsOverTheSoundingEntryAndF4StopsIt) {
                 }
             }
             if (k == 22 && qEnvironmentVariableIsSet("VELKARO_ROLL_SCREENSHOT")) {
-                f.form->notes().Select(17);  // as the list shows a selection
+                f.form->notes().Select(21);  // as the list shows a selection
                 QCoreApplication::processEvents();
                 f.roll->grab().save(qEnvironmentVariable("VELKARO_ROLL_SCREENSHOT"));
             }
