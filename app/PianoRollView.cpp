@@ -156,8 +156,10 @@ void PianoRollView::ScrollToTime(double t) {
     viewport()->update();
 }
 
-void PianoRollView::ShowEntry(int index) {
-    if (index < 0 || index >= index_.Count()) return;
+bool PianoRollView::ShowEntry(int index) {
+    if (index < 0 || index >= index_.Count()) return false;
+    const double left = left_;
+    const int top = top_;
     const int x0 = XOf(index_.Start(index));
     const int x1 = std::max(XOf(index_.End(index)), x0 + kMarkWidth);
     const int right = kKeysWidth + ContentWidth();
@@ -174,22 +176,31 @@ void PianoRollView::ShowEntry(int index) {
         if (y < 0 || y + kRowHeight > viewport()->height())
             top_ += y - (viewport()->height() - kRowHeight) / 2;
     }
+    if (left_ == left && top_ == top) return false;
     UpdateScrollBars();
     viewport()->update();
+    return true;
 }
 
 void PianoRollView::UpdateScrollBars() {
     syncing_ = true;
-    // Time: the scroll bar counts steps of unitPixels_ pixels.
+    // Time: the scroll bar counts steps of unitPixels_ pixels. Its range
+    // reaches up to half a view past the end (room to record into): a
+    // melody that grows changes it only once in half a view, since every
+    // change of the range lays the whole view out anew.
     const double contentPixels = static_cast<double>(index_.TotalLength()) * scale_ + kRightMargin;
     const double room = std::max(0.0, contentPixels - ContentWidth());
-    unitPixels_ = std::max(1.0, room / kLargestScrollRange);
-    const double maxLeft = room / scale_;
-    left_ = std::clamp(left_, 0.0, maxLeft);
+    const double unit = std::max(1.0, room / kLargestScrollRange);
     QScrollBar* h = horizontalScrollBar();
-    h->setRange(0, static_cast<int>(std::ceil(room / unitPixels_)));
-    h->setPageStep(std::max(1, static_cast<int>(ContentWidth() / unitPixels_)));
-    h->setSingleStep(std::max(1, static_cast<int>(ContentWidth() / 10 / unitPixels_)));
+    const int page = std::max(1, static_cast<int>(ContentWidth() / unit));
+    const int needed = static_cast<int>(std::ceil(room / unit));
+    if (unit != unitPixels_ || needed > h->maximum() || needed + page < h->maximum()) {
+        unitPixels_ = unit;
+        h->setRange(0, needed == 0 ? 0 : needed + page / 2);
+    }
+    left_ = std::clamp(left_, 0.0, h->maximum() * unitPixels_ / scale_);
+    h->setPageStep(page);
+    h->setSingleStep(std::max(1, page / 10));
     h->setValue(static_cast<int>(std::lround(left_ * scale_ / unitPixels_)));
     // Pitch: plain pixels.
     const int rowsHeight = kRowCount * kRowHeight;
@@ -206,11 +217,7 @@ void PianoRollView::UpdateScrollBars() {
 
 void PianoRollView::TakeScrollBars() {
     if (syncing_) return;
-    const QScrollBar* h = horizontalScrollBar();
-    // The last step lands on the very end, whatever the rounding.
-    const double room = std::max(0.0, static_cast<double>(index_.TotalLength()) * scale_ +
-                                          kRightMargin - ContentWidth());
-    left_ = h->value() >= h->maximum() ? room / scale_ : h->value() * unitPixels_ / scale_;
+    left_ = horizontalScrollBar()->value() * unitPixels_ / scale_;
     top_ = verticalScrollBar()->value();
     RefreshPlayhead();
     viewport()->update();
@@ -252,15 +259,23 @@ void PianoRollView::showEvent(QShowEvent* event) {
 void PianoRollView::Changed(const NoteListChange& change) {
     scale_ = std::max(scale_, SmallestScale());
     UpdateScrollBars();
+    if (change.kind == NoteListChange::Kind::Inserted && change.count == 1 &&
+        change.first == index_.Count() - 1) {
+        // An append, as recording makes them: nothing before it moves.
+        UpdateEntry(change.first);
+        return;
+    }
     if (change.kind == NoteListChange::Kind::Replaced) CenterRows();
     viewport()->update();
 }
 
 void PianoRollView::SelectionChanged(int selected) {
-    selected_ = selected;
-    ShowEntry(selected);
+    // The entry last selected may have gone: only the bars repaint.
+    const int before = std::exchange(selected_, selected);
     UpdateDescription();
-    viewport()->update();
+    if (ShowEntry(selected)) return;
+    UpdateEntry(before);
+    UpdateEntry(selected);
 }
 
 void PianoRollView::UpdateDescription() {
@@ -363,7 +378,9 @@ void PianoRollView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_PageUp: ScrollToTime(left_ - page); break;
         case Qt::Key_PageDown: ScrollToTime(left_ + page); break;
         case Qt::Key_Home: ScrollToTime(0); break;
-        case Qt::Key_End: ScrollToTime(std::numeric_limits<double>::max() / 4); break;
+        case Qt::Key_End:
+            ScrollToTime(static_cast<double>(index_.TotalLength()) - (ContentWidth() - kRightMargin) / scale_);
+            break;
         case Qt::Key_Up:
             if (ctrl) return QAbstractScrollArea::keyPressEvent(event);  // the window's zoom
             verticalScrollBar()->triggerAction(QScrollBar::SliderSingleStepSub);
@@ -448,19 +465,25 @@ void PianoRollView::PaintGrid(QPainter& p, const QRect& r, const Colors& c) cons
     }
 }
 
-void PianoRollView::PaintEntry(QPainter& p, int i, const QColor& color) const {
+QRect PianoRollView::BarRect(int i) const {
     const int row = index_.Row(i);
-    if (row == NoteTimeIndex::kRest) return;
+    if (row == NoteTimeIndex::kRest) return {};
     const int x0 = XOf(index_.Start(i));
     const int y = RowTop(DrawnRow(row));
-    if (row == NoteTimeIndex::kUnread) {
-        p.fillRect(QRect(x0, y, kMarkWidth, kRowHeight), color);
-        return;
-    }
+    if (row == NoteTimeIndex::kUnread) return {x0, y, kMarkWidth, kRowHeight};
     // One pixel less than the entry's span, so that bars of one note in a
     // row stay apart.
     const int width = std::max(kMinBarWidth, XOf(index_.End(i)) - x0 - 1);
-    p.fillRect(QRect(x0, y + 1, width, kRowHeight - 1), color);
+    return {x0, y + 1, width, kRowHeight - 1};
+}
+
+void PianoRollView::PaintEntry(QPainter& p, int i, const QColor& color) const {
+    const QRect bar = BarRect(i);
+    if (!bar.isNull()) p.fillRect(bar, color);
+}
+
+void PianoRollView::UpdateEntry(int i) {
+    if (i >= 0 && i < index_.Count()) viewport()->update(BarRect(i));
 }
 
 void PianoRollView::PaintEntries(QPainter& p, const QRect& r, const Colors& c) const {

@@ -65,8 +65,11 @@ public:
     // The time at the left of the bars.
     double LeftTime() const { return left_; }
     void ScrollToTime(double t);
-    // Scrolls so that an entry's bar (and its row) is in view.
-    void ShowEntry(int index);
+    // Scrolls so that an entry's bar (and its row) is in view; whether it
+    // had to.
+    bool ShowEntry(int index);
+    // Where an entry's bar or mark is drawn (null for a rest).
+    QRect BarRect(int index) const;
 
     // What a click on a bar does with the entry's position.
     void SetEntryClick(std::function<void(int index)> click) { click_ = std::move(click); }
@@ -119,6 +122,7 @@ private:
     void PaintEntries(QPainter& p, const QRect& r, const Colors& c) const;
     void PaintDense(QPainter& p, const QRect& r, const Colors& c, int first, int last) const;
     void PaintEntry(QPainter& p, int index, const QColor& color) const;
+    void UpdateEntry(int index);
     void PaintKeys(QPainter& p, const QRect& r, const Colors& c) const;
 
     NoteList& list_;

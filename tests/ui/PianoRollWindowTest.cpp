@@ -364,7 +364,14 @@ TEST(PianoRoll, ZoomScrollAndFitAll) {
     EXPECT_GT(v->LeftTime(), left);
     v->horizontalScrollBar()->setValue(v->horizontalScrollBar()->maximum());
     EXPECT_LE(v->XOf(f.index().TotalLength()), f.viewWidth());
+    EXPECT_GT(v->XOf(f.index().TotalLength()), kKeys);
+    // End: the melody's last entry at the right.
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_End);
+    EXPECT_LE(v->XOf(f.index().TotalLength()), f.viewWidth());
     EXPECT_GT(v->XOf(f.index().TotalLength()), f.viewWidth() - 40);
+    QTest::keyClick(v, Qt::Key_Home);
+    EXPECT_EQ(v->XOf(0), kKeys);
 
     // The keys, none of them a note key, and the buttons.
     v->SetScale(0.2, kKeys);
