@@ -70,8 +70,9 @@ void ConnectHandler(QAction* action, QObject* context, std::function<void()> han
                      });
 }
 
-TForm1::TForm1(FileDialogs* dialogs, Prompts* prompts, QWidget* parent)
+TForm1::TForm1(NoteList& melody, FileDialogs* dialogs, Prompts* prompts, QWidget* parent)
     : QMainWindow(parent),
+      notes_(melody),
       ownDialogs_(dialogs ? nullptr : CreateQtFileDialogs()),
       ownPrompts_(prompts ? nullptr : CreateQtPrompts()),
       prompts_(prompts ? prompts : ownPrompts_.get()),

@@ -56,8 +56,9 @@ public:
     static constexpr int kClientHeight = 348;
 
     // Lays out the controls and menus; opens nothing and asks nothing.
+    // melody: the list it shows and edits, which outlives the window.
     // dialogs, prompts: what asks the user (Qt's own when null).
-    explicit TForm1(FileDialogs* dialogs = nullptr, Prompts* prompts = nullptr,
+    explicit TForm1(NoteList& melody, FileDialogs* dialogs = nullptr, Prompts* prompts = nullptr,
                     QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -236,8 +237,8 @@ private:
     std::vector<QAction*> InputItems;
 
     Instrument* in_ = nullptr;
-    // The melody, and what shows it in rmbNotes (gone before it).
-    NoteList notes_;
+    // The melody, and what shows it in rmbNotes.
+    NoteList& notes_;
     std::unique_ptr<NoteListModel> notesModel_;
     std::unique_ptr<NoteListSelection> notesSelection_;
     std::unique_ptr<FileDialogs> ownDialogs_;

@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
         // seam.
         prompts = CreateQtPrompts();
         SetErrorReportPrompts(prompts.get());
-        TForm1 Form1(nullptr, prompts.get());
+        // The melody, kept apart from the window that shows it.
+        NoteList melody;
+        TForm1 Form1(melody, nullptr, prompts.get());
         PlatformMidi midi = loading.get();
         // Without it the program goes on as on a machine without MIDI: the
         // window warns that no device opens.
