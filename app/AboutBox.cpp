@@ -7,19 +7,11 @@
 #include <QScreen>
 
 #include "app/ErrorReport.h"
+#include "app/Place.h"
 #include "app/ProgramIcon.h"
 #include "app/Texts.h"
 
 namespace velkaro {
-
-namespace {
-template <class W>
-W* Place(W* w, const char* name, int left, int top, int width, int height) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(left, top, width, height);
-    return w;
-}
-}  // namespace
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));

@@ -32,6 +32,7 @@
 #include "app/KeyboardWidget.h"
 #include "app/NoteListModel.h"
 #include "app/NoteListWidget.h"
+#include "app/Place.h"
 #include "app/ProgramIcon.h"
 #include "app/SimpleCombo.h"
 #include "app/Texts.h"
@@ -48,14 +49,6 @@ constexpr int kListItemHeight = 13;
 // How the output submenu captions an item.
 QString DeviceCaption(const DeviceMenu::Item& item) {
     return item.ownPort ? Text(kOwnPortCaption) : QString::fromStdString(item.caption);
-}
-
-// The window's controls are laid out by hand, in client-area pixels.
-template <class W>
-W* Place(W* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
 }
 
 }  // namespace

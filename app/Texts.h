@@ -51,7 +51,7 @@ struct MenuRow {
 };
 // A menu of the menu bar, and a pop-up menu of its own (the note list's, the
 // tray icon's).
-inline constexpr const char* kMenuBar = "MainMenu1";
+inline constexpr char kMenuBar[] = "MainMenu1";  // one address: rows are told apart by it
 inline constexpr const char* kPopup = nullptr;
 extern const std::vector<MenuRow> kMenuRows;
 
