@@ -149,7 +149,8 @@ void BM_RecordedNote(benchmark::State& st) {
     SteadyClock clock;
     testing::FakeKeySource source;
     QuietPrompts prompts;
-    auto form = std::make_unique<TForm1>(nullptr, &prompts);
+    NoteList melody;
+    auto form = std::make_unique<TForm1>(melody, nullptr, &prompts);
     auto instrument = std::make_unique<Instrument>(midi, clock, source, *form, form->notes());
     StartInstrument(*form, *instrument, nullptr);
     form->show();

@@ -178,6 +178,8 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         {"N14", "N3", "Запоминать вместе с октавой", "", true, true, false},
         {"N33", "N3", "Устройство вывода", "", false, false, true},
         {"input1", "N3", "Устройство ввода", "", false, false, true},
+        {"view1", "MainMenu1", "Вид", "", false, false, true},
+        {"roll1", "view1", "Нотная лента", "Ctrl+F12", false, false, true},
         {"N21", "MainMenu1", "Справка", "", false, false, true},
         {"N22", "N21", "О программе", "", false, false, true},
         {"N9", "NotesMenu", "Играть", "F5", false, false, true},
@@ -274,8 +276,11 @@ TEST_F(MainFormLayout, KeysPlacesColoursCaptionsHintsAndTags) {
         auto* p = f.form->findChild<KeyPanel*>(name);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(f.ui->Panels[i], p);  // PanelList is Panel1..Panel36 in order
-        EXPECT_EQ(p->parentWidget(), f.ui->client);
-        EXPECT_EQ(p->geometry(), black ? QRect(row.left, 190, 17, 90) : QRect(row.left, 190, 33, 150));
+        // On the keyboard, which stands in the client area; placed in its pixels.
+        ASSERT_NE(p->parentWidget(), nullptr);
+        EXPECT_EQ(p->parentWidget()->parentWidget(), f.ui->client);
+        EXPECT_EQ(QRect(p->mapTo(f.ui->client, QPoint(0, 0)), p->size()),
+                  black ? QRect(row.left, 190, 17, 90) : QRect(row.left, 190, 33, 150));
         EXPECT_EQ(p->caption(), U(row.caption));
         EXPECT_EQ(p->toolTip(), U(row.hint));
         EXPECT_EQ(p->tag(), row.tag);
