@@ -64,25 +64,21 @@ void NoteTimeIndex::Rebuild() {
     starts_.reserve(Pos(count));
     lengths_.reserve(Pos(count));
     rows_.reserve(Pos(count));
-    for (int i = 0; i < count; ++i) {
-        const Placed p = Place(list_.At(i));
-        starts_.push_back(total_);
-        lengths_.push_back(p.length);
-        rows_.push_back(p.row);
-        total_ += p.length;
-        AddToBlock(i);
-    }
+    for (int i = 0; i < count; ++i) PushBack(Place(list_.At(i)));
+}
+
+void NoteTimeIndex::PushBack(const Placed& p) {
+    starts_.push_back(total_);
+    lengths_.push_back(p.length);
+    rows_.push_back(p.row);
+    total_ += p.length;
+    AddToBlock(Count() - 1);
 }
 
 void NoteTimeIndex::Insert(int first, int count) {
     if (first == Count() && count == 1) {
         // An append, as recording makes them: nothing before it moves.
-        const Placed p = Place(list_.At(first));
-        starts_.push_back(total_);
-        lengths_.push_back(p.length);
-        rows_.push_back(p.row);
-        total_ += p.length;
-        AddToBlock(first);
+        PushBack(Place(list_.At(first)));
         return;
     }
     std::vector<int32_t> lengths;

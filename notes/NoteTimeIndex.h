@@ -76,6 +76,8 @@ private:
     static size_t Pos(int index) { return static_cast<size_t>(index); }
     void Changed(const NoteListChange& change) override;
     void Rebuild();
+    // Puts an entry after the last.
+    void PushBack(const Placed& placed);
     void Insert(int first, int count);
     void Remove(int first, int count);
     // Makes the starts from `first` on and the blocks that hold them anew.

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/LoopDriver.h"
-#include "bench/notes/BenchMelody.h"
+#include "bench/notes/NotesBench.h"
 #include "app/Instrument.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
@@ -306,11 +306,5 @@ BENCHMARK(BM_ReadAll100k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benc
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    VelkaroApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theWindow.reset();
-    return 0;
+    return velkaro::bench::RunBenchmarks(argc, argv, [] { theWindow.reset(); });
 }

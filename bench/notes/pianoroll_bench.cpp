@@ -16,7 +16,7 @@
 #include "app/PianoRollView.h"
 #include "app/PianoRollWindow.h"
 #include "app/Startup.h"
-#include "bench/notes/BenchMelody.h"
+#include "bench/notes/NotesBench.h"
 #include "notes/NoteTimeIndex.h"
 #include "tests/fakes/Fakes.h"
 
@@ -179,11 +179,5 @@ BENCHMARK(BM_RecordedNote)->Arg(0)->Arg(1)->Iterations(200)->Repetitions(5)->Rep
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    VelkaroApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    repaintRig.reset();
-    return 0;
+    return velkaro::bench::RunBenchmarks(argc, argv, [] { repaintRig.reset(); });
 }
