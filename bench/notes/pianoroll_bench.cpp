@@ -2,10 +2,14 @@
 // repaint of its whole view at scales from the largest to the whole melody,
 // appending to the melody with the roll's index following (against the list
 // alone), a load with the roll open, and a recorded note on the real window
+// with the roll open and without it, and key to SendNote while recording
 // with the roll open and without it. Shown on the offscreen platform.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +170,77 @@ void BM_RecordedNote(benchmark::State& st) {
     form.reset();
 }
 
+// Runs the event loop (blocking between turns, so the keyboard loop makes
+// its passes as in the program) until `done` holds.
+void RunUntil(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done()) loop.quit();
+    });
+    check.start();
+    if (!done()) loop.exec();
+}
+
+// Presses Z the moment a recorded note is appended, as a player's next key
+// may come while the window still has the append's repaints before it.
+struct PressOnAppend final : NoteListWatcher {
+    testing::FakeKeySource& source;
+    int64_t pressedNs = 0;
+    explicit PressOnAppend(testing::FakeKeySource& s) : source(s) {}
+    void Changed(const NoteListChange& change) override {
+        if (change.kind != NoteListChange::Kind::Inserted) return;
+        source.Press(kVkZ);
+        pressedNs = SteadyNowNs();
+    }
+    static constexpr int kVkZ = 90;
+};
+
+// Key to SendNote while recording on the real window: Z pressed right as
+// the note before it was appended to a list of 1,000,000 entries, until its
+// note-on is sent by the keyboard loop's next pass, with the roll open
+// (range 1) or not (range 0). What lies between is what the event loop does
+// first: the list box's and the roll's repaints of the append.
+void BM_KeyToSendNoteWhileRecording(benchmark::State& st) {
+    testing::RecordingMidiSystem midi;
+    SteadyClock clock;
+    testing::FakeKeySource source;
+    QuietPrompts prompts;
+    NoteList melody;
+    auto form = std::make_unique<TForm1>(melody, nullptr, &prompts);
+    auto instrument = std::make_unique<Instrument>(midi, clock, source, *form, form->notes());
+    StartInstrument(*form, *instrument, nullptr);
+    form->show();
+    form->notes().SetAll(HugeList());
+    if (st.range(0) != 0) form->roll1Click();
+    RunUntil([&] { return instrument->driver().active(); });
+    instrument->recorder().SetRecordingOn(true);
+    constexpr uint32_t kOn60 = 0x7F3C90u;
+    bool sounded = false;
+    int64_t soundedNs = 0;
+    midi.onSend = [&](uint32_t word) {
+        if (word != kOn60) return;
+        sounded = true;
+        soundedNs = SteadyNowNs();
+    };
+    PressOnAppend presser(source);
+    source.Press(PressOnAppend::kVkZ);
+    RunUntil([&] { return sounded; });
+    form->notes().AddWatcher(&presser);
+    for (auto _ : st) {
+        sounded = false;
+        source.Release(PressOnAppend::kVkZ);  // recorded, and Z pressed again at once
+        RunUntil([&] { return sounded; });
+        st.SetIterationTime(static_cast<double>(soundedNs - presser.pressedNs) / 1e9);
+    }
+    form->notes().RemoveWatcher(&presser);
+    instrument->recorder().SetRecordingOn(false);
+    source.Release(PressOnAppend::kVkZ);
+    instrument.reset();
+    form.reset();
+}
+
 BENCHMARK(BM_OpenOnAMillion)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintAtScale)->DenseRange(0, 5)->Iterations(50)->Repetitions(5)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
@@ -175,6 +250,8 @@ BENCHMARK(BM_LoadAMillion)->Arg(0)->Arg(1)->Iterations(3)->Repetitions(5)->Repor
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordedNote)->Arg(0)->Arg(1)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyToSendNoteWhileRecording)->Arg(0)->Arg(1)->Iterations(200)->Repetitions(5)->UseManualTime()
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
