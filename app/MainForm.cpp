@@ -32,6 +32,7 @@
 #include "app/KeyboardWidget.h"
 #include "app/NoteListModel.h"
 #include "app/NoteListWidget.h"
+#include "app/PianoRollWindow.h"
 #include "app/Place.h"
 #include "app/ProgramIcon.h"
 #include "app/SimpleCombo.h"
@@ -707,6 +708,16 @@ void TForm1::TrayIcon1Minimize() {
 void TForm1::TrayIcon1Restore() {
     item("N17")->setVisible(false);
     item("N18")->setVisible(trayAvailable());
+}
+
+void TForm1::roll1Click() {
+    if (!PianoRoll) {
+        PianoRoll = std::make_unique<PianoRollWindow>(notes_, in_->player(), in_->waiter().clock(), this);
+        // A bar clicked is an entry clicked in the list; F5 and F4 work there too.
+        PianoRoll->SetEntryClick([this](int index) { notes_.Select(index); rmbNotesClick(); });
+        PianoRoll->addActions({item("N15"), item("stop1")});
+    }
+    PianoRoll->ShowInFront();
 }
 
 void TForm1::N22Click() {

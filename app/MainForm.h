@@ -33,6 +33,7 @@ class KeyPanel;
 class KeyboardWidget;
 class NoteListModel;
 class NoteListSelection;
+class PianoRollWindow;
 class UnsavedNotes;
 class TAboutBox;
 class SimpleCombo;
@@ -129,6 +130,8 @@ public slots:
     void N7Click();
     void N8Click();
     void N14Click();
+    // View menu: "Нотная лента".
+    void roll1Click();
     // Help menu.
     void N22Click();
     // Note list and its pop-up menu.
@@ -241,6 +244,7 @@ private:
     NoteList& notes_;
     std::unique_ptr<NoteListModel> notesModel_;
     std::unique_ptr<NoteListSelection> notesSelection_;
+    std::unique_ptr<PianoRollWindow> PianoRoll;  // made at its first opening
     std::unique_ptr<FileDialogs> ownDialogs_;
     std::unique_ptr<Prompts> ownPrompts_;
     Prompts* prompts_;

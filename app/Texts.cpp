@@ -53,6 +53,9 @@ const std::vector<MenuRow> kMenuRows = {
     M::Item("N3", "catch1", "Отлавливать нажатые клавиши", 0, &TForm1::N19Click,
             M::Checkable | M::Checked | M::WithoutTray),
 
+    M::Menu(kMenuBar, "view1", "Вид"),
+    M::Item("view1", "roll1", kRollTitle, Ctrl(Qt::Key_F12), &TForm1::roll1Click),
+
     M::Menu(kMenuBar, "N21", "Справка"),
     M::Item("N21", "N22", "О программе", 0, &TForm1::N22Click),
 
@@ -91,6 +94,22 @@ QString NoteNameHint(int offset) {
     static const char* const kNames[12] = {"ДО",   "ДО#",   "РЕ", "РЕ#", "МИ", "ФА",
                                            "ФА#",  "СОЛЬ",  "СОЛЬ#", "ЛЯ", "ЛЯ#", "СИ"};
     return QString::fromUtf8(kNames[((offset % 12) + 12) % 12]);
+}
+
+QString NoteRowName(int note) { return NoteNameHint(note) + QString::number(note / 12); }
+
+QString RollEntryDescription(int index, int row, int64_t length, const std::string& entry) {
+    const QString text = QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size()));
+    QString what;
+    if (row == -1)
+        what = QStringLiteral("пауза %1 мс").arg(length);
+    else if (row >= 0 && row <= 127)
+        what = QStringLiteral("%1, %2 мс").arg(NoteRowName(row)).arg(length);
+    else if (row == 128)
+        what = QStringLiteral("нота вне 0..127, %1 мс").arg(length);
+    else
+        what = QStringLiteral("запись не читается");
+    return QStringLiteral("Запись %1 (%2): %3").arg(index + 1).arg(text, what);
 }
 
 QString InputLoopText(const QString& input, const QString& output) {

@@ -2,6 +2,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/Prompts.h"
@@ -125,6 +126,26 @@ inline constexpr const char* kMidiLoadFilter = "MIDI-файлы(*.mid *.midi)";
 // The hint of an on-screen key: the name of its note ("ДО" .. "СИ"), from
 // the key's offset in semitones within the key map.
 QString NoteNameHint(int offset);
+
+// The name of a MIDI note with its octave as the note roll labels its rows:
+// the key's note name and note / 12 ("ДО5" for 60, the key Z at octave 5).
+QString NoteRowName(int note);
+
+// The note roll's window, its buttons and what screen readers call them.
+inline constexpr const char* kRollTitle = "Нотная лента";
+inline constexpr const char* kRollZoomIn = "Крупнее";
+inline constexpr const char* kRollZoomOut = "Мельче";
+inline constexpr const char* kRollFitAll = "Вся мелодия";
+inline constexpr const char* kRollViewName = "Ноты мелодии";
+inline constexpr const char* kRollViewHelp =
+    "Ноты списка полосами: время слева направо, высота снизу вверх. Щелчок по ноте выбирает её "
+    "в списке. Стрелки, PgUp, PgDn, Home, End — прокрутка; Ctrl+↑ или = — крупнее, Ctrl+↓ — "
+    "мельче, Ctrl+Пробел — вся мелодия.";
+inline constexpr const char* kRollTimeScrollName = "Прокрутка по времени";
+inline constexpr const char* kRollPitchScrollName = "Прокрутка по высоте";
+// What screen readers are told of the entry selected in the roll: its
+// position (from 1) and what it is.
+QString RollEntryDescription(int index, int row, int64_t length, const std::string& entry);
 
 // The file-tempo slider's hint for a position.
 QString FileTempoHint(int32_t position);

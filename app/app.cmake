@@ -12,6 +12,8 @@ add_library(velkaro_ui STATIC
   app/NoteFileCommands.cpp
   app/NoteListModel.cpp
   app/NoteListWidget.cpp
+  app/PianoRollView.cpp
+  app/PianoRollWindow.cpp
   app/LoopDriver.cpp
   app/LoopPorts.cpp
   app/KeyPanel.cpp

@@ -26,7 +26,7 @@ void NoteEditor::Click(const std::function<void(int32_t, int32_t)>& show) {
     const std::string entry = Fetch(list_.CurrentEntry());
     const ParsedEntry parsed = ParseNoteEntry(entry);
     show(parsed.note, parsed.duration);
-    player_.PlayMelody(entry + ",");
+    player_.PlayMelody(entry + ",", list_.CurrentEntry());
 }
 
 void NoteEditor::Apply(const std::string& nteText, const std::string& lngText) {
@@ -64,7 +64,7 @@ void NoteEditor::PlayAll() {
     if (player_.PlaybackBusy()) return;
     const std::string text = CommaText(list_.All());
     if (text.empty()) return;
-    player_.PlayMelody(text + ",");
+    player_.PlayMelody(text + ",", 0);
 }
 
 }  // namespace velkaro

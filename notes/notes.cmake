@@ -5,6 +5,7 @@ add_library(velkaro_notes STATIC
   notes/NoteEditing.cpp
   notes/NoteEntry.cpp
   notes/NoteList.cpp
+  notes/NoteTimeIndex.cpp
   notes/Playback.cpp
   notes/TextFiles.cpp
   notes/UnsavedNotes.cpp

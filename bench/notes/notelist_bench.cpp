@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/LoopDriver.h"
+#include "bench/notes/NotesBench.h"
 #include "app/Instrument.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
@@ -34,24 +35,13 @@ using velkaro::testing::RecordingMidiSystem;
 constexpr int kLong = 100000;
 constexpr int kHuge = 1000000;
 
-std::vector<std::string> MakeList(int count) {
-    std::mt19937 rng(1);
-    std::vector<std::string> list;
-    list.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const int note = rng() % 8 == 0 ? -1 : 36 + static_cast<int>(rng() % 60);
-        list.push_back(MakeNoteEntry(note, 15 + static_cast<int>(rng() % 2000)));
-    }
-    return list;
-}
-
 const std::vector<std::string>& LongList() {
-    static const std::vector<std::string> list = MakeList(kLong);
+    static const std::vector<std::string> list = bench::MakeList(kLong);
     return list;
 }
 
 const std::vector<std::string>& HugeList() {
-    static const std::vector<std::string> list = MakeList(kHuge);
+    static const std::vector<std::string> list = bench::MakeList(kHuge);
     return list;
 }
 
@@ -316,11 +306,5 @@ BENCHMARK(BM_ReadAll100k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benc
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    VelkaroApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theWindow.reset();
-    return 0;
+    return velkaro::bench::RunBenchmarks(argc, argv, [] { theWindow.reset(); });
 }

@@ -178,6 +178,8 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         {"N14", "N3", "Запоминать вместе с октавой", "", true, true, false},
         {"N33", "N3", "Устройство вывода", "", false, false, true},
         {"input1", "N3", "Устройство ввода", "", false, false, true},
+        {"view1", "MainMenu1", "Вид", "", false, false, true},
+        {"roll1", "view1", "Нотная лента", "Ctrl+F12", false, false, true},
         {"N21", "MainMenu1", "Справка", "", false, false, true},
         {"N22", "N21", "О программе", "", false, false, true},
         {"N9", "NotesMenu", "Играть", "F5", false, false, true},
