@@ -6,10 +6,7 @@
 
 namespace velkaro {
 
-void NoteListMelody::AppendEntry(const std::string& entry) {
-    list_.Append(entry);
-    SelectLastEntry();
-}
+void NoteListMelody::AppendEntry(const std::string& entry) { editor_.AppendRecorded(entry); }
 
 void NoteListMelody::DeleteCurrent() {
     RunHandler([this] { editor_.DeleteCurrent(); });

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include "app/AboutBox.h"
+#include "app/EditCommands.h"
 #include "app/ErrorReport.h"
 #include "app/Instrument.h"
 #include "app/InstrumentNames.h"
@@ -115,6 +116,7 @@ void TForm1::Attach(Instrument& instrument, UnsavedNotes* unsaved) {
             if (p->tag() == vk) p->setRaised(!pressed);
     });
     in_->input().SetLoopListener([this](const InputPlayer::Loop& loop) { warnInputLoop(loop.port); });
+    edits_->Attach(instrument);
     watchUnsaved();
 }
 
@@ -447,6 +449,8 @@ void TForm1::buildMenus() {
     }
     sharedKeyItems_ = {N15, stop1, N16, mid1, txt3, txt4, mid3};
     menuBarKeyItems_ = {mid1, txt3, txt4, mid3, restore1, N2, N4, N15, stop1, N16, N6, N7, N8};
+    edits_ = new EditCommands(*this, *MainMenu1, *N1, *NotesMenu, *N4, *rmbNotes);
+    for (QAction* a : edits_->keyItems()) menuBarKeyItems_.push_back(a);
     connect(rmbNotes, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         NotesMenu->popup(rmbNotes->viewport()->mapToGlobal(pos));
     });
@@ -790,7 +794,7 @@ void TForm1::txt2Click() {
     ldFileName = *path;
     std::vector<std::string> entries = LoadNoteFile(*path);
     if (unsaved_) unsaved_->Saved(entries);
-    notes_.SetAll(std::move(entries));
+    in_->editor().Load(EditKind::LoadText, std::move(entries));
 }
 
 void TForm1::mid2Click() {
@@ -807,7 +811,7 @@ void TForm1::mid2Click() {
         return;
     }
     if (unsaved_) unsaved_->Saved(melody.entries);
-    notes_.SetAll(std::move(melody.entries));
+    in_->editor().Load(EditKind::LoadMidi, std::move(melody.entries));
     // The durations are beats of the file's first tempo: the slider set to it
     // plays them as the file does. Its change handler sets hint and tempo.
     TrackBar2->setValue(SliderTempo(melody.firstTempo));
@@ -828,7 +832,7 @@ void TForm1::restore1Click() {
                                   Utf8(kRestoreNotesQuestion)}))
             return;
     }
-    notes_.SetAll(std::move(entries));
+    in_->editor().Load(EditKind::Restore, std::move(entries));
     unsaved_->EarlierRestored();
     restore1->setEnabled(unsaved_->HasEarlier());
 }

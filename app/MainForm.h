@@ -28,6 +28,7 @@ class QSystemTrayIcon;
 
 namespace velkaro {
 
+class EditCommands;
 class Instrument;
 class KeyPanel;
 class NoteListModel;
@@ -261,6 +262,7 @@ private:
     NoteList notes_;
     std::unique_ptr<NoteListModel> notesModel_;
     std::unique_ptr<NoteListSelection> notesSelection_;
+    EditCommands* edits_ = nullptr;  // "Правка", "Добавить сыгранное"
     std::unique_ptr<FileDialogs> ownDialogs_;
     FileDialogs* dialogs_;
     std::unique_ptr<Prompts> ownPrompts_;

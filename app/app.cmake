@@ -6,6 +6,7 @@ set(CMAKE_AUTORCC ON)
 add_library(velkaro_ui STATIC
   app/AboutBox.cpp
   app/CommandErrorText.cpp
+  app/EditCommands.cpp
   app/ErrorReport.cpp
   app/FileDialogs.cpp
   app/Instrument.cpp

@@ -1,0 +1,156 @@
+#include "notes/NoteHistory.h"
+
+#include <utility>
+
+namespace velkaro {
+
+NoteHistory::NoteHistory(NoteList& list, Limits limits) : list_(list), limits_(limits) {
+    list_.SetJournal(this);
+}
+
+NoteHistory::~NoteHistory() { list_.SetJournal(nullptr); }
+
+NoteHistory::Scope::Scope(NoteHistory* history, EditKind kind) : history_(history) {
+    if (history_) history_->Open(kind);
+}
+
+NoteHistory::Scope::~Scope() {
+    if (history_) history_->Close();
+}
+
+void NoteHistory::Open(EditKind kind) {
+    if (depth_++ > 0) return;
+    open_ = std::make_unique<Step>();
+    open_->kind = kind;
+    open_->selectedBefore = list_.Selected();
+    open_->currentBefore = list_.CurrentEntry();
+}
+
+void NoteHistory::Close() {
+    if (--depth_ > 0) return;
+    std::unique_ptr<Step> step = std::move(open_);
+    // A command that changed no entry leaves no step.
+    if (step->change.count < 0) return;
+    step->selectedAfter = list_.Selected();
+    step->currentAfter = list_.CurrentEntry();
+    step->bytes = StepBytes(*step);
+    // What was undone cannot be redone after a new change.
+    while (steps_.size() > done_) {
+        bytes_ -= steps_.back().bytes;
+        steps_.pop_back();
+    }
+    bytes_ += step->bytes;
+    steps_.push_back(std::move(*step));
+    done_ = steps_.size();
+    while (steps_.size() > 1 && (steps_.size() > limits_.steps || bytes_ > limits_.bytes)) {
+        bytes_ -= steps_.front().bytes;
+        steps_.pop_front();
+        --done_;
+    }
+    if (listener_) listener_();
+}
+
+void NoteHistory::Add(Change change, int selectedBefore) {
+    const bool own = depth_ == 0;
+    if (own) {
+        // A change that no command announced is a step of its own.
+        Open(EditKind::Other);
+        open_->selectedBefore = selectedBefore;
+    }
+    Step& step = *open_;
+    if (step.change.count < 0)
+        step.change = std::move(change);
+    else {
+        if (!step.more) step.more = std::make_unique<std::vector<Change>>();
+        step.more->push_back(std::move(change));
+    }
+    if (own) Close();
+}
+
+void NoteHistory::Inserted(int first, int count, int selectedBefore) {
+    Add({NoteListChange::Kind::Inserted, first, count, 0, {}}, selectedBefore);
+}
+
+void NoteHistory::Removed(int first, EntryTexts taken, int selectedBefore) {
+    size_t bytes = 0;
+    for (const EntryText& e : taken) bytes += EntryBytes(*e);
+    const int count = static_cast<int>(taken.size());
+    Add({NoteListChange::Kind::Removed, first, count, bytes, std::move(taken)}, selectedBefore);
+}
+
+void NoteHistory::Replaced(EntryTexts old, int selectedBefore) {
+    // Emptying an empty list changes nothing.
+    if (old.empty() && list_.Count() == 0) return;
+    size_t bytes = 0;
+    for (const EntryText& e : old) bytes += EntryBytes(*e);
+    Add({NoteListChange::Kind::Replaced, 0, 0, bytes, std::move(old)}, selectedBefore);
+}
+
+size_t NoteHistory::StepBytes(const Step& step) {
+    size_t bytes = sizeof(Step) + step.change.heldBytes +
+                   step.change.held.capacity() * sizeof(EntryText);
+    if (step.more) {
+        bytes += sizeof(std::vector<Change>) + step.more->capacity() * sizeof(Change);
+        for (const Change& c : *step.more) bytes += c.heldBytes + c.held.capacity() * sizeof(EntryText);
+    }
+    return bytes;
+}
+
+void NoteHistory::Move(Change& change, bool undo) {
+    using Kind = NoteListChange::Kind;
+    const bool takeOut = (change.kind == Kind::Inserted) == undo;
+    switch (change.kind) {
+        case Kind::Inserted:
+        case Kind::Removed:
+            if (takeOut) {
+                change.held = list_.Take(change.first, change.count);
+                change.heldBytes = 0;
+                for (const EntryText& e : change.held) change.heldBytes += EntryBytes(*e);
+            } else {
+                list_.Put(change.first, std::move(change.held));
+                change.held = EntryTexts();
+                change.heldBytes = 0;
+            }
+            break;
+        case Kind::Replaced: {
+            const size_t listBytes = list_.Bytes();
+            change.held = list_.Swap(std::move(change.held), change.heldBytes);
+            change.heldBytes = listBytes;
+            break;
+        }
+    }
+}
+
+bool NoteHistory::Undo() {
+    if (!CanUndo()) return false;
+    Step& step = steps_[done_ - 1];
+    bytes_ -= step.bytes;
+    if (step.more)
+        for (auto c = step.more->rbegin(); c != step.more->rend(); ++c) Move(*c, true);
+    Move(step.change, true);
+    step.bytes = StepBytes(step);
+    bytes_ += step.bytes;
+    --done_;
+    list_.Select(step.selectedBefore);
+    list_.SetCurrentEntry(step.currentBefore);
+    if (listener_) listener_();
+    return true;
+}
+
+bool NoteHistory::Redo() {
+    if (!CanRedo()) return false;
+    Step& step = steps_[done_];
+    bytes_ -= step.bytes;
+    Move(step.change, false);
+    if (step.more)
+        for (Change& c : *step.more) Move(c, false);
+    step.bytes = StepBytes(step);
+    bytes_ += step.bytes;
+    ++done_;
+    list_.Select(step.selectedAfter);
+    list_.SetCurrentEntry(step.currentAfter);
+    if (listener_) listener_();
+    return true;
+}
+
+}  // namespace velkaro
