@@ -42,8 +42,9 @@ void NoteEditor::Insert(const std::string& nteText, const std::string& lngText) 
     InsertAt(list_.CurrentEntry(), EntryFromEditBoxes(nteText, lngText));
 }
 
-void NoteEditor::DeleteCurrent() {
+void NoteEditor::DeleteCurrent(std::optional<int32_t> currentBefore) {
     NoteHistory::Scope step(history_, EditKind::Delete);
+    if (currentBefore) step.CurrentWas(*currentBefore);
     const int selected = list_.Selected();
     if (list_.Count() > 0 && selected >= 0) list_.Remove(selected);
     list_.Select(list_.CurrentEntry() - 1);

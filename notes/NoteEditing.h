@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ public:
     // N12Click: inserts at CurrentEntry.
     void Insert(const std::string& nteText, const std::string& lngText);
     // N11Click: deletes the selected entry and reselects from CurrentEntry.
-    void DeleteCurrent();
+    // currentBefore: the command began earlier, with CurrentEntry at this
+    // (the Delete key; undo sets it back).
+    void DeleteCurrent(std::optional<int32_t> currentBefore = std::nullopt);
     // N10Click once confirmed.
     void Clear();
     // N26Click..N32Click: a rest after the selected entry, selected.

@@ -18,6 +18,10 @@ NoteHistory::Scope::~Scope() {
     if (history_) history_->Close();
 }
 
+void NoteHistory::Scope::CurrentWas(int32_t current) {
+    if (history_ && history_->depth_ == 1) history_->open_->currentBefore = current;
+}
+
 void NoteHistory::Open(EditKind kind) {
     if (depth_++ > 0) return;
     open_ = std::make_unique<Step>();

@@ -70,6 +70,9 @@ public:
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
+        // The command began before the scope, when CurrentEntry was this
+        // (the Delete key moves it at the press and deletes at the release).
+        void CurrentWas(int32_t current);
 
     private:
         NoteHistory* history_;
