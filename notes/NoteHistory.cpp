@@ -37,21 +37,27 @@ void NoteHistory::Close() {
     if (step->change.count < 0) return;
     step->selectedAfter = list_.Selected();
     step->currentAfter = list_.CurrentEntry();
-    step->bytes = StepBytes(*step);
     // What was undone cannot be redone after a new change.
     while (steps_.size() > done_) {
-        bytes_ -= steps_.back().bytes;
+        bytes_ -= StepBytes(steps_.back());
         steps_.pop_back();
     }
-    bytes_ += step->bytes;
+    bytes_ += StepBytes(*step);
     steps_.push_back(std::move(*step));
     done_ = steps_.size();
     while (steps_.size() > 1 && (steps_.size() > limits_.steps || bytes_ > limits_.bytes)) {
-        bytes_ -= steps_.front().bytes;
+        bytes_ -= StepBytes(steps_.front());
         steps_.pop_front();
         --done_;
     }
     if (listener_) listener_();
+}
+
+std::unique_ptr<NoteHistory::Held> NoteHistory::Hold(EntryTexts entries) {
+    auto held = std::make_unique<Held>();
+    for (const EntryText& e : entries) held->bytes += EntryBytes(*e);
+    held->entries = std::move(entries);
+    return held;
 }
 
 void NoteHistory::Add(Change change, int selectedBefore) {
@@ -62,9 +68,9 @@ void NoteHistory::Add(Change change, int selectedBefore) {
         open_->selectedBefore = selectedBefore;
     }
     Step& step = *open_;
-    if (step.change.count < 0)
+    if (step.change.count < 0) {
         step.change = std::move(change);
-    else {
+    } else {
         if (!step.more) step.more = std::make_unique<std::vector<Change>>();
         step.more->push_back(std::move(change));
     }
@@ -72,54 +78,48 @@ void NoteHistory::Add(Change change, int selectedBefore) {
 }
 
 void NoteHistory::Inserted(int first, int count, int selectedBefore) {
-    Add({NoteListChange::Kind::Inserted, first, count, 0, {}}, selectedBefore);
+    Add({first, count, NoteListChange::Kind::Inserted, nullptr}, selectedBefore);
 }
 
 void NoteHistory::Removed(int first, EntryTexts taken, int selectedBefore) {
-    size_t bytes = 0;
-    for (const EntryText& e : taken) bytes += EntryBytes(*e);
     const int count = static_cast<int>(taken.size());
-    Add({NoteListChange::Kind::Removed, first, count, bytes, std::move(taken)}, selectedBefore);
+    Add({first, count, NoteListChange::Kind::Removed, Hold(std::move(taken))}, selectedBefore);
 }
 
 void NoteHistory::Replaced(EntryTexts old, int selectedBefore) {
     // Emptying an empty list changes nothing.
     if (old.empty() && list_.Count() == 0) return;
-    size_t bytes = 0;
-    for (const EntryText& e : old) bytes += EntryBytes(*e);
-    Add({NoteListChange::Kind::Replaced, 0, 0, bytes, std::move(old)}, selectedBefore);
+    Add({0, 0, NoteListChange::Kind::Replaced, Hold(std::move(old))}, selectedBefore);
 }
 
 size_t NoteHistory::StepBytes(const Step& step) {
-    size_t bytes = sizeof(Step) + step.change.heldBytes +
-                   step.change.held.capacity() * sizeof(EntryText);
+    const auto heldBytes = [](const Change& c) {
+        return c.held ? sizeof(Held) + c.held->bytes + c.held->entries.capacity() * sizeof(EntryText) : 0;
+    };
+    size_t bytes = sizeof(Step) + heldBytes(step.change);
     if (step.more) {
         bytes += sizeof(std::vector<Change>) + step.more->capacity() * sizeof(Change);
-        for (const Change& c : *step.more) bytes += c.heldBytes + c.held.capacity() * sizeof(EntryText);
+        for (const Change& c : *step.more) bytes += heldBytes(c);
     }
     return bytes;
 }
 
 void NoteHistory::Move(Change& change, bool undo) {
     using Kind = NoteListChange::Kind;
-    const bool takeOut = (change.kind == Kind::Inserted) == undo;
     switch (change.kind) {
         case Kind::Inserted:
         case Kind::Removed:
-            if (takeOut) {
-                change.held = list_.Take(change.first, change.count);
-                change.heldBytes = 0;
-                for (const EntryText& e : change.held) change.heldBytes += EntryBytes(*e);
+            if ((change.kind == Kind::Inserted) == undo) {
+                change.held = Hold(list_.Take(change.first, change.count));
             } else {
-                list_.Put(change.first, std::move(change.held));
-                change.held = EntryTexts();
-                change.heldBytes = 0;
+                list_.Put(change.first, std::move(change.held->entries));
+                change.held.reset();
             }
             break;
         case Kind::Replaced: {
             const size_t listBytes = list_.Bytes();
-            change.held = list_.Swap(std::move(change.held), change.heldBytes);
-            change.heldBytes = listBytes;
+            change.held->entries = list_.Swap(std::move(change.held->entries), change.held->bytes);
+            change.held->bytes = listBytes;
             break;
         }
     }
@@ -128,12 +128,11 @@ void NoteHistory::Move(Change& change, bool undo) {
 bool NoteHistory::Undo() {
     if (!CanUndo()) return false;
     Step& step = steps_[done_ - 1];
-    bytes_ -= step.bytes;
+    bytes_ -= StepBytes(step);
     if (step.more)
         for (auto c = step.more->rbegin(); c != step.more->rend(); ++c) Move(*c, true);
     Move(step.change, true);
-    step.bytes = StepBytes(step);
-    bytes_ += step.bytes;
+    bytes_ += StepBytes(step);
     --done_;
     list_.Select(step.selectedBefore);
     list_.SetCurrentEntry(step.currentBefore);
@@ -144,12 +143,11 @@ bool NoteHistory::Undo() {
 bool NoteHistory::Redo() {
     if (!CanRedo()) return false;
     Step& step = steps_[done_];
-    bytes_ -= step.bytes;
+    bytes_ -= StepBytes(step);
     Move(step.change, false);
     if (step.more)
         for (Change& c : *step.more) Move(c, false);
-    step.bytes = StepBytes(step);
-    bytes_ += step.bytes;
+    bytes_ += StepBytes(step);
     ++done_;
     list_.Select(step.selectedAfter);
     list_.SetCurrentEntry(step.currentAfter);

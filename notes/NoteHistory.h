@@ -97,22 +97,26 @@ public:
     void SetListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
 private:
-    // One change of a step. Held: the entries out of the list that this
-    // change moves back in when it is undone or redone (a Removed change
-    // done, an Inserted change undone, the other list of a Replaced one).
+    // Entries out of the list that a change moves back in when it is undone
+    // or redone, and their EntryBytes.
+    struct Held {
+        EntryTexts entries;
+        size_t bytes = 0;
+    };
+    // One change of a step. Held (only then allocated): a Removed change
+    // done, an Inserted change undone, the other list of a Replaced one.
     struct Change {
-        NoteListChange::Kind kind = NoteListChange::Kind::Replaced;
         int32_t first = 0;
         int32_t count = -1;  // -1: no change (a step being made that has none yet)
-        size_t heldBytes = 0;
-        EntryTexts held;
+        NoteListChange::Kind kind = NoteListChange::Kind::Replaced;
+        std::unique_ptr<Held> held;
     };
+    // An appended entry's step is this and nothing more.
     struct Step {
-        EditKind kind = EditKind::Other;
         int32_t selectedBefore = -1, currentBefore = 0, selectedAfter = -1, currentAfter = 0;
-        Change change;                             // the first
+        Change change;                              // the first
         std::unique_ptr<std::vector<Change>> more;  // the others, in order
-        size_t bytes = 0;
+        EditKind kind = EditKind::Other;
     };
 
     void Inserted(int first, int count, int selectedBefore) override;
@@ -122,6 +126,7 @@ private:
     void Open(EditKind kind);
     void Close();
     void Add(Change change, int selectedBefore);
+    static std::unique_ptr<Held> Hold(EntryTexts entries);
     // Moves one change's entries between the list and the step.
     void Move(Change& change, bool undo);
     static size_t StepBytes(const Step& step);
