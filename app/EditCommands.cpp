@@ -23,6 +23,7 @@ QAction* MakeItem(QWidget& window, const char* name, const char* caption, const 
 }
 
 void SetHint(QAction* item, const QString& hint) {
+    if (item->toolTip() == hint && item->statusTip() == hint) return;
     item->setToolTip(hint);
     item->setStatusTip(hint);
 }
@@ -106,8 +107,8 @@ void EditCommands::Refresh() {
     const NoteHistory* history = in_ ? &in_->history() : nullptr;
     const bool canUndo = history && history->CanUndo();
     const bool canRedo = history && history->CanRedo();
-    undo1->setEnabled(canUndo);
-    redo1->setEnabled(canRedo);
+    if (undo1->isEnabled() != canUndo) undo1->setEnabled(canUndo);
+    if (redo1->isEnabled() != canRedo) redo1->setEnabled(canRedo);
     SetHint(undo1, canUndo ? StepHint(kUndoCaption, history->UndoKind()) : Utf8(kNothingToUndoHint));
     SetHint(redo1, canRedo ? StepHint(kRedoCaption, history->RedoKind()) : Utf8(kNothingToRedoHint));
 }

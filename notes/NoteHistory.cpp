@@ -19,31 +19,30 @@ NoteHistory::Scope::~Scope() {
 }
 
 void NoteHistory::Scope::CurrentWas(int32_t current) {
-    if (history_ && history_->depth_ == 1) history_->open_->currentBefore = current;
+    if (history_ && history_->depth_ == 1) history_->open_.currentBefore = current;
 }
 
 void NoteHistory::Open(EditKind kind) {
     if (depth_++ > 0) return;
-    open_ = std::make_unique<Step>();
-    open_->kind = kind;
-    open_->selectedBefore = list_.Selected();
-    open_->currentBefore = list_.CurrentEntry();
+    open_ = Step();
+    open_.kind = kind;
+    open_.selectedBefore = list_.Selected();
+    open_.currentBefore = list_.CurrentEntry();
 }
 
 void NoteHistory::Close() {
     if (--depth_ > 0) return;
-    std::unique_ptr<Step> step = std::move(open_);
     // A command that changed no entry leaves no step.
-    if (step->change.count < 0) return;
-    step->selectedAfter = list_.Selected();
-    step->currentAfter = list_.CurrentEntry();
+    if (open_.change.count < 0) return;
+    open_.selectedAfter = list_.Selected();
+    open_.currentAfter = list_.CurrentEntry();
     // What was undone cannot be redone after a new change.
     while (steps_.size() > done_) {
         bytes_ -= StepBytes(steps_.back());
         steps_.pop_back();
     }
-    bytes_ += StepBytes(*step);
-    steps_.push_back(std::move(*step));
+    bytes_ += StepBytes(open_);
+    steps_.push_back(std::move(open_));
     done_ = steps_.size();
     while (steps_.size() > 1 && (steps_.size() > limits_.steps || bytes_ > limits_.bytes)) {
         bytes_ -= StepBytes(steps_.front());
@@ -53,9 +52,12 @@ void NoteHistory::Close() {
     if (listener_) listener_();
 }
 
-std::unique_ptr<NoteHistory::Held> NoteHistory::Hold(EntryTexts entries) {
+std::unique_ptr<NoteHistory::Held> NoteHistory::Hold(EntryTexts entries, std::optional<size_t> bytes) {
     auto held = std::make_unique<Held>();
-    for (const EntryText& e : entries) held->bytes += EntryBytes(*e);
+    if (bytes)
+        held->bytes = *bytes;
+    else
+        for (const EntryText& e : entries) held->bytes += EntryBytes(*e);
     held->entries = std::move(entries);
     return held;
 }
@@ -65,9 +67,9 @@ void NoteHistory::Add(Change change, int selectedBefore) {
     if (own) {
         // A change that no command announced is a step of its own.
         Open(EditKind::Other);
-        open_->selectedBefore = selectedBefore;
+        open_.selectedBefore = selectedBefore;
     }
-    Step& step = *open_;
+    Step& step = open_;
     if (step.change.count < 0) {
         step.change = std::move(change);
     } else {
@@ -86,10 +88,10 @@ void NoteHistory::Removed(int first, EntryTexts taken, int selectedBefore) {
     Add({first, count, NoteListChange::Kind::Removed, Hold(std::move(taken))}, selectedBefore);
 }
 
-void NoteHistory::Replaced(EntryTexts old, int selectedBefore) {
+void NoteHistory::Replaced(EntryTexts old, size_t oldBytes, int selectedBefore) {
     // Emptying an empty list changes nothing.
     if (old.empty() && list_.Count() == 0) return;
-    Add({0, 0, NoteListChange::Kind::Replaced, Hold(std::move(old))}, selectedBefore);
+    Add({0, 0, NoteListChange::Kind::Replaced, Hold(std::move(old), oldBytes)}, selectedBefore);
 }
 
 size_t NoteHistory::StepBytes(const Step& step) {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "notes/NoteList.h"
@@ -121,12 +122,13 @@ private:
 
     void Inserted(int first, int count, int selectedBefore) override;
     void Removed(int first, EntryTexts taken, int selectedBefore) override;
-    void Replaced(EntryTexts old, int selectedBefore) override;
+    void Replaced(EntryTexts old, size_t oldBytes, int selectedBefore) override;
 
     void Open(EditKind kind);
     void Close();
     void Add(Change change, int selectedBefore);
-    static std::unique_ptr<Held> Hold(EntryTexts entries);
+    // bytes: their EntryBytes when known.
+    static std::unique_ptr<Held> Hold(EntryTexts entries, std::optional<size_t> bytes = std::nullopt);
     // Moves one change's entries between the list and the step.
     void Move(Change& change, bool undo);
     static size_t StepBytes(const Step& step);
@@ -137,7 +139,7 @@ private:
     size_t done_ = 0;  // steps_[0, done_) are done, the rest undone
     size_t bytes_ = 0;
     int depth_ = 0;              // Scopes open
-    std::unique_ptr<Step> open_;  // the step being made while depth_ > 0
+    Step open_;  // the step being made while depth_ > 0
     std::function<void()> listener_;
 };
 

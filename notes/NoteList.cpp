@@ -16,10 +16,16 @@ size_t EntryBytes(const std::string& entry) {
 
 namespace {
 
-EntryTexts Own(std::vector<std::string> entries) {
+// The entries in blocks of their own; bytes: their EntryBytes added up.
+EntryTexts Own(std::vector<std::string> entries, size_t* bytes = nullptr) {
     EntryTexts owned;
     owned.reserve(entries.size());
-    for (std::string& e : entries) owned.push_back(std::make_unique<const std::string>(std::move(e)));
+    size_t sum = 0;
+    for (std::string& e : entries) {
+        owned.push_back(std::make_unique<const std::string>(std::move(e)));
+        if (bytes) sum += EntryBytes(*owned.back());
+    }
+    if (bytes) *bytes = sum;
     return owned;
 }
 
@@ -55,10 +61,11 @@ void NoteList::Remove(int index) {
 
 void NoteList::SetAll(std::vector<std::string> entries) {
     const int before = selected_;
-    EntryTexts owned = Own(std::move(entries));
-    const size_t bytes = BytesOf(owned);
+    size_t bytes = 0;
+    EntryTexts owned = Own(std::move(entries), &bytes);
+    const size_t oldBytes = bytes_;
     EntryTexts old = Swap(std::move(owned), bytes);
-    if (journal_) journal_->Replaced(std::move(old), before);
+    if (journal_) journal_->Replaced(std::move(old), oldBytes, before);
 }
 
 void NoteList::Put(int first, EntryTexts entries) {

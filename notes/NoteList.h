@@ -72,8 +72,9 @@ public:
     virtual void Inserted(int first, int count, int selectedBefore) = 0;
     // These entries were taken out from `first`.
     virtual void Removed(int first, EntryTexts taken, int selectedBefore) = 0;
-    // Every entry was replaced; these are the old ones.
-    virtual void Replaced(EntryTexts old, int selectedBefore) = 0;
+    // Every entry was replaced; these are the old ones (their EntryBytes
+    // adding up to oldBytes).
+    virtual void Replaced(EntryTexts old, size_t oldBytes, int selectedBefore) = 0;
 };
 
 class NoteList {
