@@ -1,56 +1,31 @@
 #pragma once
 #include <QObject>
-#include <QString>
 #include <vector>
-
-#include "notes/NoteHistory.h"
 
 class QAction;
 class QMenu;
-class QMenuBar;
 class QWidget;
 
 namespace velkaro {
 
 class Instrument;
 
-// What the window says of the undo history and of what was played.
-inline constexpr const char* kEditMenuCaption = "Правка";
-inline constexpr const char* kUndoCaption = "Отменить";
-inline constexpr const char* kRedoCaption = "Повторить";
-inline constexpr const char* kNothingToUndoHint = "Отменять нечего";
-inline constexpr const char* kNothingToRedoHint = "Повторять нечего";
-inline constexpr const char* kAddPlayedCaption = "Добавить сыгранное";
-inline constexpr const char* kAddPlayedHint =
-    "Добавить в список последнюю сыгранную фразу (сыгранное после последней паузы от 3 секунд)";
-inline constexpr const char* kNothingPlayedHint =
-    "Нечего добавить: после прошлого раза ничего не сыграно";
-inline constexpr const char* kNothingPlayedWhileRecordingHint =
-    "Нечего добавить: при включённой записи сыгранное уже в списке";
-// The name of the command a step was, for the hints ("Отменить: ...").
-QString EditKindName(EditKind kind);
-// "Отменить: Очистить", or "Отменить" for a step without a name.
-QString StepHint(const char* caption, EditKind kind);
-
-// The "Правка" menu ("Отменить" Alt+Backspace, "Повторить" F8), put after
-// the file menu of the menu bar and, as the same items, at the end of the
-// note list's pop-up menu; and "Добавить сыгранное" (F7), put after the
-// record switch in its menu. The items are wired to the instrument's undo
-// history and to what was played; they are enabled and hinted as the
-// history stands (the command's name in the hint). None of the keys is a
-// note key, nor Shift.
+// What "Отменить", "Повторить" and "Добавить сыгранное" do, and how their
+// items show it: undo and redo act on the instrument's undo history, and
+// their items (in "Правка" and in the note list's pop-up menu) are enabled
+// and hinted as the history stands, the command's name in the hint; "Добавить
+// сыгранное" appends the last phrase played as one step, and with nothing
+// new says so in its hint and in a tip over the note list.
 class EditCommands final : public QObject {
 public:
-    // window: owns the items; notesView: where "nothing to add" is shown.
-    EditCommands(QWidget& window, QMenuBar& bar, QMenu& fileMenu, QMenu& notesMenu,
-                 QAction& recordItem, QWidget& notesView);
+    // undoItems, redoItems: the items of each command; notesView: where
+    // "nothing to add" is shown. The items belong to the window.
+    EditCommands(QWidget& window, std::vector<QAction*> undoItems, std::vector<QAction*> redoItems,
+                 QAction& addPlayedItem, QWidget& notesView);
 
-    // From now on the items act on this instrument. Once.
+    // From now on the commands act on this instrument. Once.
     void Attach(Instrument& instrument);
-    // The items with keys (they win over the edit boxes' own use of them).
-    std::vector<QAction*> keyItems() const { return {undo1, redo1, played1}; }
 
-    // The handlers.
     void Undo();
     void Redo();
     void AddPlayed();
@@ -59,10 +34,10 @@ private:
     void Refresh();
     void HintAddPlayed();
 
+    std::vector<QAction*> undoItems_, redoItems_;
+    QAction& played_;
     QWidget& notesView_;
     Instrument* in_ = nullptr;
-    QMenu* edit1 = nullptr;
-    QAction *undo1 = nullptr, *redo1 = nullptr, *played1 = nullptr;
 };
 
 }  // namespace velkaro

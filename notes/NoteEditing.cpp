@@ -82,11 +82,6 @@ void NoteEditor::AppendPlayed(std::vector<std::string> entries) {
     list_.Select(list_.Count() - 1);
 }
 
-void NoteEditor::Load(EditKind kind, std::vector<std::string> entries) {
-    NoteHistory::Scope step(history_, kind);
-    list_.SetAll(std::move(entries));
-}
-
 void NoteEditor::PlayAll() {
     if (player_.PlaybackBusy()) return;
     const std::string text = CommaText(list_.All());

@@ -47,9 +47,6 @@ public:
     // "Добавить сыгранное": the entries appended in order, the last one
     // selected, as one step; nothing when there are none.
     void AppendPlayed(std::vector<std::string> entries);
-    // A load (text or MIDI file, unsaved notes of an earlier run): the
-    // entries replace the list; nothing is selected, CurrentEntry stays.
-    void Load(EditKind kind, std::vector<std::string> entries);
 
     // The entry the edit boxes describe: nte with default -1, lng with default 1.
     static std::string EntryFromEditBoxes(const std::string& nteText, const std::string& lngText);

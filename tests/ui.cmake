@@ -15,6 +15,7 @@ add_executable(ui_tests
   tests/ui/TrayAboutTest.cpp
   tests/ui/SafetyNetTest.cpp
   tests/ui/MidiLoadWindowTest.cpp
+  tests/ui/NoteFileCommandsTest.cpp
   tests/ui/EditWindowTest.cpp
 )
 set_target_properties(ui_tests PROPERTIES AUTOMOC ON)

@@ -76,13 +76,14 @@ struct Window {
     SteadyClock clock;
     FakeKeySource source;
     YesPrompts prompts;  // the clear command's question is answered yes
+    NoteList melody;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<Instrument> instrument;
     QListView* list = nullptr;
     QLineEdit *nte = nullptr, *lng = nullptr;
 
     Window() {
-        form = std::make_unique<TForm1>(nullptr, &prompts);
+        form = std::make_unique<TForm1>(melody, nullptr, &prompts);
         instrument = std::make_unique<Instrument>(midi, clock, source, *form, form->notes());
         StartInstrument(*form, *instrument, nullptr);
         list = form->findChild<QListView*>(QStringLiteral("rmbNotes"));
@@ -317,7 +318,10 @@ const UndoCase kUndoCases[] = {
     {"rest", [](Window& w) { w.form->N28Click(); }},
     {"clear", [](Window& w) { w.form->N10Click(); }},
     {"equalize", [](Window& w) { w.form->N34Click(); }},
-    {"load", [](Window& w) { w.instrument->editor().Load(EditKind::LoadText, LongList()); }},
+    {"load", [](Window& w) {
+         NoteHistory::Scope step(&w.instrument->history(), EditKind::LoadText);
+         w.notes().SetAll(LongList());
+     }},
     {"add played 1000", [](Window& w) {
          std::vector<std::string> phrase(LongList().begin(), LongList().begin() + 1000);
          w.instrument->editor().AppendPlayed(std::move(phrase));

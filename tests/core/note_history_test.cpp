@@ -76,54 +76,60 @@ struct HistoryFixture {
 struct CommandCase {
     const char* name;
     State start;
-    std::function<void(NoteEditor&, NoteList&)> command;
+    std::function<void(NoteEditor&, NoteList&, NoteHistory&)> command;
     EditKind kind;
 };
+
+// A load as the file commands make it: the entries replace the list, one step.
+void Load(NoteList& list, NoteHistory& history, EditKind kind, Entries entries) {
+    NoteHistory::Scope step(&history, kind);
+    list.SetAll(std::move(entries));
+}
 
 const Entries kFive = {"60(250)", "62(500)", "64(125)", "-1(250)", "65(1000)"};
 
 TEST(NoteHistory, EveryCommandIsUndoneExactlyAndRedoneAgain) {
     const CommandCase cases[] = {
-        {"recorded note", {kFive, 1, 3}, [](NoteEditor& e, NoteList&) { e.AppendRecorded("67(333)"); },
+        {"recorded note", {kFive, 1, 3}, [](NoteEditor& e, NoteList&, NoteHistory&) { e.AppendRecorded("67(333)"); },
          EditKind::Recorded},
         {"recorded into an empty list", {{}, -1, 0},
-         [](NoteEditor& e, NoteList&) { e.AppendRecorded("60(1)"); }, EditKind::Recorded},
-        {"apply in place", {kFive, 0, 2}, [](NoteEditor& e, NoteList&) { e.Apply("70", "90"); },
+         [](NoteEditor& e, NoteList&, NoteHistory&) { e.AppendRecorded("60(1)"); }, EditKind::Recorded},
+        {"apply in place", {kFive, 0, 2}, [](NoteEditor& e, NoteList&, NoteHistory&) { e.Apply("70", "90"); },
          EditKind::Apply},
-        {"apply appending", {kFive, 4, -1}, [](NoteEditor& e, NoteList&) { e.Apply("70", "90"); },
+        {"apply appending", {kFive, 4, -1}, [](NoteEditor& e, NoteList&, NoteHistory&) { e.Apply("70", "90"); },
          EditKind::Apply},
-        {"insert", {kFive, 4, 1}, [](NoteEditor& e, NoteList&) { e.Insert("71", "10"); },
+        {"insert", {kFive, 4, 1}, [](NoteEditor& e, NoteList&, NoteHistory&) { e.Insert("71", "10"); },
          EditKind::Insert},
-        {"delete", {kFive, 2, 2}, [](NoteEditor& e, NoteList&) { e.DeleteCurrent(); },
+        {"delete", {kFive, 2, 2}, [](NoteEditor& e, NoteList&, NoteHistory&) { e.DeleteCurrent(); },
          EditKind::Delete},
-        {"delete the first", {kFive, 0, 0}, [](NoteEditor& e, NoteList&) { e.DeleteCurrent(); },
+        {"delete the first", {kFive, 0, 0}, [](NoteEditor& e, NoteList&, NoteHistory&) { e.DeleteCurrent(); },
          EditKind::Delete},
         // The Delete key: the last entry made current at the press, then the
         // delete command at the release, which began at the press.
         {"Delete key", {kFive, 4, 1},
-         [](NoteEditor& e, NoteList& l) {
+         [](NoteEditor& e, NoteList& l, NoteHistory&) {
              const int32_t was = l.CurrentEntry();
              l.MakeLastEntryCurrent();
              e.DeleteCurrent(was);
          },
          EditKind::Delete},
-        {"clear", {kFive, 3, 3}, [](NoteEditor& e, NoteList&) { e.Clear(); }, EditKind::Clear},
-        {"rest after the selected", {kFive, 1, 4}, [](NoteEditor& e, NoteList&) { e.AddRest(125); },
+        {"clear", {kFive, 3, 3}, [](NoteEditor& e, NoteList&, NoteHistory&) { e.Clear(); }, EditKind::Clear},
+        {"rest after the selected", {kFive, 1, 4}, [](NoteEditor& e, NoteList&, NoteHistory&) { e.AddRest(125); },
          EditKind::Rest},
-        {"rest at the top", {kFive, -1, 4}, [](NoteEditor& e, NoteList&) { e.AddRest(1000); },
+        {"rest at the top", {kFive, -1, 4}, [](NoteEditor& e, NoteList&, NoteHistory&) { e.AddRest(1000); },
          EditKind::Rest},
-        {"equalize", {kFive, 2, 7}, [](NoteEditor& e, NoteList&) { e.Equalize("250"); },
+        {"equalize", {kFive, 2, 7}, [](NoteEditor& e, NoteList&, NoteHistory&) { e.Equalize("250"); },
          EditKind::Equalize},
         {"text load", {kFive, 4, 4},
-         [](NoteEditor& e, NoteList&) { e.Load(EditKind::LoadText, {"1(1)", "", " x"}); },
+         [](NoteEditor&, NoteList& l, NoteHistory& h) { Load(l, h, EditKind::LoadText, {"1(1)", "", " x"}); },
          EditKind::LoadText},
         {"MIDI load over nothing", {{}, -1, 0},
-         [](NoteEditor& e, NoteList&) { e.Load(EditKind::LoadMidi, {"60(500)"}); }, EditKind::LoadMidi},
+         [](NoteEditor&, NoteList& l, NoteHistory& h) { Load(l, h, EditKind::LoadMidi, {"60(500)"}); }, EditKind::LoadMidi},
         {"restore", {kFive, 1, 1},
-         [](NoteEditor& e, NoteList&) { e.Load(EditKind::Restore, {"62(2)", "63(3)"}); },
+         [](NoteEditor&, NoteList& l, NoteHistory& h) { Load(l, h, EditKind::Restore, {"62(2)", "63(3)"}); },
          EditKind::Restore},
         {"add played", {kFive, 0, 2},
-         [](NoteEditor& e, NoteList&) { e.AppendPlayed({"60(100)", "-1(300)", "64(50)"}); },
+         [](NoteEditor& e, NoteList&, NoteHistory&) { e.AppendPlayed({"60(100)", "-1(300)", "64(50)"}); },
          EditKind::AddPlayed},
     };
     for (const CommandCase& c : cases) {
@@ -131,7 +137,7 @@ TEST(NoteHistory, EveryCommandIsUndoneExactlyAndRedoneAgain) {
         HistoryFixture f;
         f.start(c.start);
         const State before = f.state();
-        c.command(f.editor, f.list);
+        c.command(f.editor, f.list, f.history);
         const State after = f.state();
         ASSERT_NE(after.entries, before.entries);
         ASSERT_TRUE(f.history.CanUndo());
@@ -295,7 +301,7 @@ TEST(NoteHistory, TheOldestStepsGoFirstBeyondTheByteBoundButTheNewestStays) {
     EXPECT_LE(f.history.Bytes(), 400u);
 
     Entries many(1000, std::string(40, '7'));  // past the string's inner buffer
-    f.editor.Load(EditKind::LoadText, many);
+    Load(f.list, f.history, EditKind::LoadText, many);
     f.editor.Clear();
     EXPECT_EQ(f.history.UndoSteps(), 1u);  // the clear, holding the thousand
     EXPECT_GT(f.history.Bytes(), 1000 * (sizeof(std::string) + 40));

@@ -91,10 +91,19 @@ TEST(EditWindow, UndoAndRedoAreEnabledAsTheHistoryStandsAndNameTheCommand) {
     EXPECT_TRUE(f.form->notes().All().empty());
     EXPECT_FALSE(f.undo1->isEnabled());
     EXPECT_TRUE(f.redo1->isEnabled());
-    // The pop-up menu of the list carries the same items.
-    EXPECT_TRUE(f.ui->NotesMenu->actions().contains(f.undo1));
-    EXPECT_TRUE(f.ui->NotesMenu->actions().contains(f.redo1));
-    f.redo();
+    // The note list's pop-up menu has them too, in the same state; with the
+    // list focused its items take the keys.
+    auto* undo2 = f.form->findChild<QAction*>(QStringLiteral("undo2"));
+    auto* redo2 = f.form->findChild<QAction*>(QStringLiteral("redo2"));
+    EXPECT_FALSE(undo2->isEnabled());
+    EXPECT_TRUE(redo2->isEnabled());
+    EXPECT_EQ(redo2->toolTip(), U("Повторить: Добавить в текущую позицию"));
+    f.ui->rmbNotes->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.ui->rmbNotes->hasFocus(); }, 5000));
+    QTest::keyClick(f.ui->rmbNotes, Qt::Key_F8);
+    EXPECT_EQ(f.form->notes().All(), Entries{"-1(100)"});
+    EXPECT_EQ(undo2->toolTip(), U("Отменить: Добавить в текущую позицию"));
+    f.ui->TrackBar1->setFocus();
     f.redo();
     EXPECT_EQ(f.form->notes().All(), Entries{"-1(5)"});
     EXPECT_FALSE(f.redo1->isEnabled());

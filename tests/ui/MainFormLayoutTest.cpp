@@ -202,10 +202,10 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         {"txt1", "NotesMenu", "Сохранить ноты в *.txt файл", "F10", false, false, true},
         {"txt2", "NotesMenu", "Загрузить ноты из *.txt файла", "F11", false, false, true},
         {"mid2", "NotesMenu", "Загрузить ноты из *.mid файла", "Ctrl+F11", false, false, true},
-        // The same two items as in "Правка".
+        // "Правка" again.
         {"edit2", "NotesMenu", "", "", false, false, true},
-        {"undo1", "NotesMenu", "Отменить", "Alt+Backspace", false, false, true},
-        {"redo1", "NotesMenu", "Повторить", "F8", false, false, true},
+        {"undo2", "NotesMenu", "Отменить", "Alt+Backspace", false, false, true},
+        {"redo2", "NotesMenu", "Повторить", "F8", false, false, true},
         {"N17", "PopupMenu1", "Восстановить", "", false, false, false},
         {"N18", "PopupMenu1", "Спрятать в трей", "", false, false, true},
         {"N19", "PopupMenu1", "Отлавливать нажатые клавиши", "", true, true, true},
@@ -282,8 +282,11 @@ TEST_F(MainFormLayout, KeysPlacesColoursCaptionsHintsAndTags) {
         auto* p = f.form->findChild<KeyPanel*>(name);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(f.ui->Panels[i], p);  // PanelList is Panel1..Panel36 in order
-        EXPECT_EQ(p->parentWidget(), f.ui->client);
-        EXPECT_EQ(p->geometry(), black ? QRect(row.left, 190, 17, 90) : QRect(row.left, 190, 33, 150));
+        // On the keyboard, which stands in the client area; placed in its pixels.
+        ASSERT_NE(p->parentWidget(), nullptr);
+        EXPECT_EQ(p->parentWidget()->parentWidget(), f.ui->client);
+        EXPECT_EQ(QRect(p->mapTo(f.ui->client, QPoint(0, 0)), p->size()),
+                  black ? QRect(row.left, 190, 17, 90) : QRect(row.left, 190, 33, 150));
         EXPECT_EQ(p->caption(), U(row.caption));
         EXPECT_EQ(p->toolTip(), U(row.hint));
         EXPECT_EQ(p->tag(), row.tag);
