@@ -77,7 +77,7 @@ void EditCommands::Redo() {
 
 void EditCommands::HintAddPlayed() {
     if (!in_) return;
-    if (!in_->played().Phrase().empty())
+    if (in_->played().HasPhrase())
         SetHint(&played_, Text(kAddPlayedHint));
     else
         SetHint(&played_, Text(in_->recorder().RecordingOn() ? kNothingPlayedWhileRecordingHint

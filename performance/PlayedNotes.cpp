@@ -46,6 +46,11 @@ std::vector<std::string> PlayedNotes::Phrase() {
     return phrase;
 }
 
+bool PlayedNotes::HasPhrase() {
+    Forget(clock_.NowNs());
+    return PhraseStart() < entries_.size();
+}
+
 std::vector<std::string> PlayedNotes::TakePhrase() {
     std::vector<std::string> phrase = Phrase();
     taken_ = first_ + entries_.size();

@@ -48,6 +48,8 @@ public:
     std::vector<std::string> Phrase();
     // The same, now taken: the next phrase starts after them.
     std::vector<std::string> TakePhrase();
+    // Whether the last phrase holds any entry not taken yet.
+    bool HasPhrase();
 
     // The entries kept now.
     size_t Size() const { return entries_.size(); }

@@ -84,6 +84,7 @@ TEST(PlayedNotes, TheLastPhraseIsWhatCameAfterTheLastPauseAndAfterWhatWasTaken) 
                 continue;
             }
             EXPECT_EQ(played.Phrase(), e.taken) << "at " << e.atMs;
+            EXPECT_EQ(played.HasPhrase(), !e.taken.empty()) << "at " << e.atMs;
             EXPECT_EQ(played.TakePhrase(), e.taken) << "at " << e.atMs;
         }
     }
