@@ -17,7 +17,6 @@
 
 #include "app/KeyPanel.h"
 #include "notes/UnsavedNotes.h"
-#include "performance/WindowKeySource.h"
 #include "tests/files/FilesTestSupport.h"
 #include "tests/ui/UiSupport.h"
 
@@ -220,6 +219,21 @@ TEST(EditWindow, TheKeyboardTheOnScreenKeysAndAMidiInputAreAllRemembered) {
     EXPECT_EQ(f.form->notes().All(), (Entries{"60(100)", "-1(500)", "64(120)", "72(80)"}));
 }
 
+// The virtual-key code of a key a command's shortcut may use: letters and
+// digits, function keys, Backspace and the modifiers; 0 for others.
+int ShortcutVk(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
+    switch (key) {
+        case Qt::Key_Backspace: return 8;
+        case Qt::Key_Shift: return 16;
+        case Qt::Key_Control: return 17;
+        case Qt::Key_Alt: return 18;
+        case Qt::Key_Meta: return 91;
+        default: return 0;
+    }
+}
+
 // Types an item's own shortcut as the desktop sees it: its keys go down
 // for the keyboard loop (which reads the whole keyboard), the window gets
 // the key combination, and the keys come up again.
@@ -232,8 +246,8 @@ void TypeShortcut(EditFixture& f, QAction* item) {
         {Qt::AltModifier, Qt::Key_Alt},
         {Qt::MetaModifier, Qt::Key_Meta}};
     for (const auto& [modifier, key] : modifiers)
-        if (combination.keyboardModifiers() & modifier) vks.push_back(VkFromQtKey(key));
-    vks.push_back(VkFromQtKey(combination.key()));
+        if (combination.keyboardModifiers() & modifier) vks.push_back(ShortcutVk(key));
+    vks.push_back(ShortcutVk(combination.key()));
     for (int vk : vks) {
         ASSERT_NE(vk, 0) << item->shortcut().toString().toStdString();
         f.source.Press(vk);
