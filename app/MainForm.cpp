@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include "app/AboutBox.h"
+#include "app/EditCommands.h"
 #include "app/ErrorReport.h"
 #include "app/Instrument.h"
 #include "notes/UnsavedNotes.h"
@@ -80,6 +81,8 @@ TForm1::TForm1(NoteList& melody, FileDialogs* dialogs, Prompts* prompts, QWidget
 
     buildControls();
     buildMenus();
+    edits_ = new EditCommands(*this, {item("undo1"), item("undo2")}, {item("redo1"), item("redo2")},
+                              *item("played1"), *rmbNotes);
     buildTrayIcon();
 }
 
@@ -89,6 +92,8 @@ void TForm1::Attach(Instrument& instrument, UnsavedNotes* unsaved) {
     // The on-screen keys show what the instrument holds and sounds.
     in_->lights().SetShow([this](int vk, bool pressed) { Keyboard->Show(vk, pressed); });
     in_->input().SetLoopListener([this](const InputPlayer::Loop& loop) { warnInputLoop(loop.port); });
+    edits_->Attach(instrument);
+    files_.SetHistory(&instrument.history());
     watchUnsaved();
 }
 
@@ -646,6 +651,12 @@ void TForm1::txt1Click() { files_.SaveText(); }
 void TForm1::txt2Click() { files_.LoadText(); }
 void TForm1::mid2Click() { files_.LoadMidi(); }
 void TForm1::restore1Click() { files_.RestoreUnsaved(); }
+
+// --- Undo, redo and what was played -------------------------------------------------
+
+void TForm1::undo1Click() { edits_->Undo(); }
+void TForm1::redo1Click() { edits_->Redo(); }
+void TForm1::played1Click() { edits_->AddPlayed(); }
 
 void TForm1::InvertRecordSwitch() { item("N4")->trigger(); }
 void TForm1::RecordingOff() { in_->recorder().SetRecordingOn(false); }

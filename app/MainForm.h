@@ -28,6 +28,7 @@ class QSystemTrayIcon;
 
 namespace velkaro {
 
+class EditCommands;
 class Instrument;
 class KeyPanel;
 class KeyboardWidget;
@@ -119,9 +120,13 @@ public slots:
     void txt4Click();
     void mid3Click();
     void restore1Click();
+    // Edit menu.
+    void undo1Click();
+    void redo1Click();
     void N2Click();
     // Synthesizer menu.
     void N4Click();
+    void played1Click();
     void N15Click();
     void N16Click();
     void stop1Click();
@@ -245,6 +250,7 @@ private:
     std::unique_ptr<NoteListModel> notesModel_;
     std::unique_ptr<NoteListSelection> notesSelection_;
     std::unique_ptr<PianoRollWindow> PianoRoll;  // made at its first opening
+    EditCommands* edits_ = nullptr;  // "Правка", "Добавить сыгранное"
     std::unique_ptr<FileDialogs> ownDialogs_;
     std::unique_ptr<Prompts> ownPrompts_;
     Prompts* prompts_;

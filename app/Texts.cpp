@@ -15,6 +15,7 @@ namespace velkaro {
 namespace {
 
 constexpr int Ctrl(Qt::Key key) { return QKeyCombination(Qt::ControlModifier, key).toCombined(); }
+constexpr int Alt(Qt::Key key) { return QKeyCombination(Qt::AltModifier, key).toCombined(); }
 
 using M = MenuRow;
 
@@ -35,8 +36,13 @@ const std::vector<MenuRow> kMenuRows = {
     M::Separator("N1", "N23"),
     M::Item("N1", "N2", "&Выход", Ctrl(Qt::Key_D), &TForm1::N2Click),
 
+    M::Menu(kMenuBar, "edit1", "Правка"),
+    M::Item("edit1", "undo1", kUndoCaption, Alt(Qt::Key_Backspace), &TForm1::undo1Click),
+    M::Item("edit1", "redo1", kRedoCaption, Qt::Key_F8, &TForm1::redo1Click),
+
     M::Menu(kMenuBar, "N3", "Синтезатор"),
     M::Item("N3", "N4", "З&апоминать ноты", Ctrl(Qt::Key_A), &TForm1::N4Click, M::Checkable),
+    M::Item("N3", "played1", kAddPlayedCaption, Qt::Key_F7, &TForm1::played1Click),
     M::Item("N3", "N15", "Играть записанное", Qt::Key_F5, &TForm1::N15Click),
     M::Item("N3", "stop1", "Остановить", Qt::Key_F4, &TForm1::stop1Click),
     M::Item("N3", "N16", "Очистить записанное", Qt::Key_F6, &TForm1::N16Click),
@@ -78,6 +84,9 @@ const std::vector<MenuRow> kMenuRows = {
     M::Item("NotesMenu", "txt1", "Сохранить ноты в *.txt файл", Qt::Key_F10, &TForm1::txt1Click),
     M::Item("NotesMenu", "txt2", "Загрузить ноты из *.txt файла", Qt::Key_F11, &TForm1::txt2Click),
     M::Item("NotesMenu", "mid2", "Загрузить ноты из *.mid файла", Ctrl(Qt::Key_F11), &TForm1::mid2Click),
+    M::Separator("NotesMenu", "edit2"),
+    M::Item("NotesMenu", "undo2", kUndoCaption, Alt(Qt::Key_Backspace), &TForm1::undo1Click),
+    M::Item("NotesMenu", "redo2", kRedoCaption, Qt::Key_F8, &TForm1::redo1Click),
 
     M::Menu(kPopup, "PopupMenu1", ""),
     M::Item("PopupMenu1", "N17", "Восстановить", 0, &TForm1::N17Click, M::Hidden),
@@ -412,5 +421,28 @@ const std::array<const char*, kInstrumentCount> kInstrumentNames = {{
     "Аплодисменты",
     "Выстрел",
 }};
+
+QString EditKindName(EditKind kind) {
+    switch (kind) {
+        case EditKind::Other: return {};
+        case EditKind::Recorded: return Text("Запись ноты");
+        case EditKind::Apply: return Text("Применить");
+        case EditKind::Insert: return Text("Добавить в текущую позицию");
+        case EditKind::Delete: return Text("Удалить текущую");
+        case EditKind::Clear: return Text("Очистить");
+        case EditKind::Rest: return Text("Добавить паузу");
+        case EditKind::Equalize: return Text("Уравнять длительность");
+        case EditKind::LoadText: return Text("Загрузить ноты из *.txt");
+        case EditKind::LoadMidi: return Text("Загрузить ноты из *.mid");
+        case EditKind::Restore: return Text("Восстановить несохранённые ноты");
+        case EditKind::AddPlayed: return Text(kAddPlayedCaption);
+    }
+    return {};
+}
+
+QString StepHint(const char* caption, EditKind kind) {
+    const QString name = EditKindName(kind);
+    return name.isEmpty() ? Text(caption) : Text(caption) + QStringLiteral(": ") + name;
+}
 
 }  // namespace velkaro

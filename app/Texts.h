@@ -8,6 +8,7 @@
 #include "app/Prompts.h"
 #include "core/CommandError.h"
 #include "core/FileIO.h"
+#include "notes/NoteHistory.h"
 #include "smf/MidiImport.h"
 
 // Every text the user reads, in Russian (UTF-8), in one place: the menus,
@@ -168,5 +169,23 @@ Prompts::Message MidiWriteFailure(WriteResult result, const QString& fileName);
 // What the error report says about a failed command (before the full stop
 // that ErrorReportText may add).
 QString CommandErrorText(const CommandError& error);
+
+// The undo history's items and "Добавить сыгранное": captions and hints.
+inline constexpr const char* kUndoCaption = "Отменить";
+inline constexpr const char* kRedoCaption = "Повторить";
+inline constexpr const char* kNothingToUndoHint = "Отменять нечего";
+inline constexpr const char* kNothingToRedoHint = "Повторять нечего";
+inline constexpr const char* kAddPlayedCaption = "Добавить сыгранное";
+inline constexpr const char* kAddPlayedHint =
+    "Добавить в список последнюю сыгранную фразу (сыгранное после последней паузы от 3 секунд)";
+inline constexpr const char* kNothingPlayedHint =
+    "Нечего добавить: после прошлого раза ничего не сыграно";
+inline constexpr const char* kNothingPlayedWhileRecordingHint =
+    "Нечего добавить: при включённой записи сыгранное уже в списке";
+// The name of the command a step was ("Очистить"; empty for a change no
+// command announced).
+QString EditKindName(EditKind kind);
+// "Отменить: Очистить", or the caption alone for a step without a name.
+QString StepHint(const char* caption, EditKind kind);
 
 }  // namespace velkaro

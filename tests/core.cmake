@@ -6,6 +6,8 @@ add_executable(core_tests
   tests/core/note_editing_test.cpp
   tests/core/note_list_test.cpp
   tests/core/note_time_index_test.cpp
+  tests/core/note_history_test.cpp
+  tests/core/played_notes_test.cpp
   tests/core/polling_loop_test.cpp
   tests/core/key_lights_test.cpp
   tests/core/midi_input_test.cpp
