@@ -282,6 +282,20 @@ TEST(PianoRoll, FollowsTheListAsItIsRecordedAndEdited) {
     const QColor bar = f.view->colors().bar;
     for (int y = 0; y < f.viewHeight(); y += 2)
         for (int x = kKeys; x < f.viewWidth(); x += 2) ASSERT_NE(Pixel(image, x, y), bar) << x << "," << y;
+    // Undone: the equalized melody is back, bar for bar; redone: gone again.
+    QAction* undo = f.form->findChild<QAction*>(QStringLiteral("undo1"));
+    QAction* redo = f.form->findChild<QAction*>(QStringLiteral("redo1"));
+    ASSERT_TRUE(undo && redo);
+    undo->trigger();
+    ASSERT_EQ(f.index().Count(), 31);
+    EXPECT_EQ(f.index().TotalLength(), 100 * 30);
+    f.view->FitAll();
+    f.centerRow(64);
+    checked = 0;
+    ExpectEntriesWhereTheIndexPlacesThem(f, &checked);
+    EXPECT_GT(checked, 20);
+    redo->trigger();
+    ASSERT_EQ(f.index().Count(), 0);
 }
 
 TEST(PianoRoll, DuringF5ThePlayheadIsOverTheSoundingEntryAndF4StopsIt) {
