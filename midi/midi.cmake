@@ -7,6 +7,7 @@ add_library(velkaro_midi STATIC
   midi/DeviceMenu.cpp
   midi/EchoGuard.cpp
   midi/MidiOutput.cpp
+  midi/Metronome.cpp
   midi/TimeLine.cpp
   midi/Wait.cpp
   midi/ChannelMessage.cpp

@@ -2,6 +2,7 @@
 
 #include "core/CommandError.h"
 #include "notes/NoteEntry.h"
+#include "notes/Quantize.h"
 
 namespace velkaro {
 
@@ -58,6 +59,11 @@ void NoteEditor::Equalize(const std::string& lngText) {
     const int32_t d = StrToIntDef(lngText, 1);
     const std::string result = EqualizeDurations(CommaText(list_.All()), d);
     list_.SetAll(result.empty() ? std::vector<std::string>{} : SplitAtCommas(result));
+}
+
+void NoteEditor::Quantize(int32_t grid) {
+    if (list_.Count() == 0) return;
+    list_.SetAll(QuantizeEntries(list_.All(), grid));
 }
 
 void NoteEditor::PlayAll() {

@@ -6,6 +6,7 @@ add_library(velkaro_notes STATIC
   notes/NoteEntry.cpp
   notes/NoteList.cpp
   notes/Playback.cpp
+  notes/Quantize.cpp
   notes/TextFiles.cpp
   notes/UnsavedNotes.cpp
 )
