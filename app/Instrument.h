@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "core/RunSignal.h"
 #include "midi/DeviceMenu.h"
+#include "midi/Metronome.h"
 #include "midi/MidiInputs.h"
 #include "midi/MidiOutput.h"
 #include "midi/MidiSystem.h"
@@ -15,6 +16,7 @@
 #include "notes/NoteEditing.h"
 #include "notes/NoteList.h"
 #include "notes/Playback.h"
+#include "performance/BeatKeeper.h"
 #include "performance/InputMenu.h"
 #include "performance/InputPlayer.h"
 #include "performance/KeyLights.h"
@@ -30,7 +32,7 @@ namespace velkaro {
 // Everything that plays, built once by main (or a test) beside the window:
 // the run signal, the output and its device menu, the key map, the keyboard
 // loop and its driver, the mouse keys, the MIDI input and its device menu,
-// the record switch, the waits, the players and the note editor. Each of
+// the record switch, the metronome, the waits, the players and the note editor. Each of
 // them owns its own state (the loop CatchKeysOn, the key map CurrentOctave,
 // the recorder RecordingOn, the waiter PlaybackBusy, the player FileTempo,
 // the input its open port). The window shows it and hands it the user's
@@ -51,6 +53,9 @@ public:
     KeyLights& lights() { return lights_; }
     DeviceMenu& devices() { return devices_; }
     Recorder& recorder() { return recorder_; }
+    Metronome& metronome() { return metronome_; }
+    // The metronome and its count-in before recording.
+    BeatKeeper& beat() { return beat_; }
     Waiter& waiter() { return waiter_; }
     PollingLoop& loop() { return loop_; }
     LoopDriver& driver() { return driver_; }
@@ -84,6 +89,8 @@ private:
     NoteListMelody melody_;
     QtOwnUi ownUi_;
     Recorder recorder_;
+    Metronome metronome_;
+    BeatKeeper beat_{metronome_, recorder_};
     QtEventPump pump_;
     Waiter waiter_;
     PollingLoop loop_;

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include "app/AboutBox.h"
+#include "app/BeatCommands.h"
 #include "app/ErrorReport.h"
 #include "app/Instrument.h"
 #include "app/InstrumentNames.h"
@@ -116,6 +117,8 @@ void TForm1::Attach(Instrument& instrument, UnsavedNotes* unsaved) {
     });
     in_->input().SetLoopListener([this](const InputPlayer::Loop& loop) { warnInputLoop(loop.port); });
     watchUnsaved();
+    beat_ = std::make_unique<BeatCommands>(*in_, N3, N33->menuAction(), NotesMenu, N25->menuAction(), N4,
+                                           TrackBar2->value(), nullptr);
 }
 
 void TForm1::AttachUnsaved(UnsavedNotes* unsaved) {
@@ -668,9 +671,7 @@ void TForm1::TrackBar1Change() {
 }
 
 void TForm1::N4Click() {
-    Recorder& recorder = in_->recorder();
-    recorder.SetRecordingOn(!recorder.RecordingOn());
-    N4->setChecked(recorder.RecordingOn());
+    N4->setChecked(beat_->SwitchRecording());
 }
 
 // --- Items that run another one -------------------------------------------------
@@ -683,7 +684,10 @@ void TForm1::N15Click() { N9Click(); }
 void TForm1::N16Click() { N10Click(); }
 void TForm1::stop2Click() { stop1Click(); }
 
-void TForm1::stop1Click() { in_->waiter().Stop(); }
+void TForm1::stop1Click() {
+    in_->waiter().Stop();
+    beat_->Stop();
+}
 
 // --- Commands of the note list, the note files, the demo tunes, the tray and
 // the About box; their work comes with those features. --------------------------
@@ -691,6 +695,7 @@ void TForm1::stop1Click() { in_->waiter().Stop(); }
 void TForm1::TrackBar2Change() {
     TrackBar2->setToolTip(FileTempoHint(TrackBar2->value()));
     in_->player().SetFileTempo(TrackBar2->value());
+    beat_->TempoChanged(TrackBar2->value());
 }
 
 // --- On-screen keys and instruments ---------------------------------------------

@@ -28,6 +28,7 @@ class QSystemTrayIcon;
 
 namespace velkaro {
 
+class BeatCommands;
 class Instrument;
 class KeyPanel;
 class NoteListModel;
@@ -257,6 +258,7 @@ private:
     QString sveFileName, ldFileName, ldMidiFileName;
 
     Instrument* in_ = nullptr;
+    std::unique_ptr<BeatCommands> beat_;  // the metronome's and quantize's items
     // The melody, and what shows it in rmbNotes (gone before it).
     NoteList notes_;
     std::unique_ptr<NoteListModel> notesModel_;

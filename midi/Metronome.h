@@ -37,6 +37,7 @@ public:
     Metronome(const Metronome&) = delete;
     Metronome& operator=(const Metronome&) = delete;
 
+    Clock& clock() { return clock_; }
     bool On() const { return on_; }
     // Starts clicking at tempo (beats per minute, 10..500): a downbeat is due
     // now. Already on: a new bar starts now.
