@@ -4,8 +4,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "app/ErrorReport.h"
 #include "app/Instrument.h"
@@ -26,10 +24,11 @@ QAction* NewItem(QObject* owner, const char* name, const QString& caption) {
 BeatCommands::BeatCommands(Instrument& instrument, QMenu* synth, QAction* synthBefore,
                            QMenu* notesMenu, QAction* notesBefore, QAction* recordItem,
                            int32_t tempo, QObject* parent)
-    : QObject(parent), in_(instrument), record_(recordItem), tempo_(tempo) {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] { RunHandler([this] { Due(); }); });
+    : QObject(parent),
+      in_(instrument),
+      record_(recordItem),
+      tempo_(tempo),
+      timer_(instrument.metronome()) {
     in_.beat().SetRecordingListener([record = record_](bool on) {
         if (record) record->setChecked(on);
     });
@@ -79,14 +78,14 @@ BeatCommands::BeatCommands(Instrument& instrument, QMenu* synth, QAction* synthB
 
 bool BeatCommands::SwitchRecording() {
     const bool on = in_.beat().SwitchRecording();
-    if (in_.beat().CountingIn()) Due();  // the count-in's first click, now
+    if (in_.beat().CountingIn()) timer_.Due();  // the count-in's first click, now
     return on;
 }
 
 void BeatCommands::TempoChanged(int32_t tempo) {
     tempo_ = tempo;
     in_.beat().SetTempo(tempo);
-    if (in_.metronome().On()) Arm();
+    if (in_.metronome().On()) timer_.Arm();
 }
 
 void BeatCommands::Stop() { in_.beat().Stop(); }
@@ -94,39 +93,7 @@ void BeatCommands::Stop() { in_.beat().Stop(); }
 void BeatCommands::SetMetronome(bool on) {
     in_.beat().SetMetronomeOn(on, tempo_);
     metronome_->setChecked(on);
-    if (on) {
-        Due();
-    } else {
-        timer_.stop();
-    }
-}
-
-void BeatCommands::Arm() {
-    const int64_t next = in_.metronome().NextClickNs();
-    if (next == Metronome::kNever) {
-        timer_.stop();
-        return;
-    }
-    const int64_t now = in_.metronome().clock().NowNs();
-    int64_t ms = std::max<int64_t>(next - kLeadNs - now, 0) / 1'000'000;
-    if (ms == 0 && next > now) ms = 1;  // a clock that did not move on while we slept
-    timer_.start(std::chrono::milliseconds(ms));
-}
-
-void BeatCommands::Due() {
-    Metronome& m = in_.metronome();
-    if (!m.On()) return;
-    Clock& clock = m.clock();
-    const int64_t early = m.NextClickNs() - clock.NowNs();
-    // Woken within the lead: the rest is slept here, so the click is not a
-    // timer's granularity late. Woken earlier (another event), armed again.
-    if (early > kLeadNs + 1'000'000) {
-        Arm();
-        return;
-    }
-    if (early > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(early));
-    m.Service();
-    Arm();
+    timer_.Due();
 }
 
 }  // namespace velkaro

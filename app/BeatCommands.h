@@ -1,9 +1,10 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <cstdint>
 #include <vector>
+
+#include "app/MetronomeTimer.h"
 
 class QAction;
 class QMenu;
@@ -16,10 +17,7 @@ class Instrument;
 // - "Метроном" (Ctrl+F8, checkable) and "Долей в такте" (2, 3, 4, 6) in the
 //   synthesizer menu; the metronome clicks at the tempo the window reports;
 // - "Выровнять по доле" (1/4, 1/8, 1/16) in the note list's pop-up menu;
-// - the timer that wakes the metronome at its clicks: one precise timer,
-//   armed anew for each click on the metronome's grid a moment before it is
-//   due; the last fraction of a millisecond is slept, so the click leaves at
-//   its time. Nothing is armed while the metronome is off.
+// - the timer that wakes the metronome at its clicks (MetronomeTimer).
 // The rules are the instrument's (BeatKeeper, Metronome, NoteEditor); this
 // only wires them to the menus and keeps the record item's check mark true
 // when a count-in is ended.
@@ -42,20 +40,15 @@ public:
 
     QAction* metronomeItem() const { return metronome_; }
 
-    // How long before a click the timer wakes; the rest is slept.
-    static constexpr int64_t kLeadNs = 1'500'000;
-
 private:
     void SetMetronome(bool on);
-    void Arm();
-    void Due();
 
     Instrument& in_;
     QPointer<QAction> record_;
     QAction* metronome_ = nullptr;
     std::vector<QAction*> barItems_;
     int32_t tempo_;
-    QTimer timer_;
+    MetronomeTimer timer_;
 };
 
 }  // namespace velkaro

@@ -14,6 +14,7 @@ add_library(velkaro_ui STATIC
   app/NoteListModel.cpp
   app/NoteListWidget.cpp
   app/LoopDriver.cpp
+  app/MetronomeTimer.cpp
   app/LoopPorts.cpp
   app/KeyPanel.cpp
   app/MainForm.cpp
