@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "core/RunSignal.h"
 #include "midi/DeviceMenu.h"
+#include "midi/MelodyRenderer.h"
 #include "midi/Metronome.h"
 #include "midi/MidiInputs.h"
 #include "midi/MidiOutput.h"
@@ -67,6 +68,11 @@ public:
     InputPlayer& input() { return input_; }
     InputMenu& inputDevices() { return inputDevices_; }
 
+    // What renders the melody into audio files (none without a built-in
+    // synthesizer). Given once by main, before start-up; not owned.
+    MelodyRenderer* renderer() { return renderer_; }
+    void SetRenderer(MelodyRenderer* renderer) { renderer_ = renderer; }
+
     // A click on an item of the input-device submenu (see InputMenu::Choose).
     // While a port is open it is watched, so that one unplugged lets go of
     // its notes without waiting for the submenu to be opened.
@@ -103,6 +109,7 @@ private:
     InputPlayer input_;
     InputMenu inputDevices_;
     QTimer inputWatch_;
+    MelodyRenderer* renderer_ = nullptr;
 };
 
 }  // namespace velkaro

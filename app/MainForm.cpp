@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include "app/AboutBox.h"
+#include "app/AudioFileCommands.h"
 #include "app/BeatCommands.h"
 #include "app/ErrorReport.h"
 #include "app/Instrument.h"
@@ -119,6 +120,11 @@ void TForm1::Attach(Instrument& instrument, UnsavedNotes* unsaved) {
     watchUnsaved();
     beat_ = std::make_unique<BeatCommands>(*in_, N3, N33->menuAction(), NotesMenu, N25->menuAction(), N4,
                                            TrackBar2->value(), nullptr);
+    audio_ = std::make_unique<AudioFileCommands>(
+        *in_, notes_,
+        AudioFileCommands::Window{this, dialogs_, prompts_, [this] { return TrackBar2->value(); },
+                                  [this] { return Instruments->itemIndex(); }},
+        N1, txt4, NotesMenu, txt1);
 }
 
 void TForm1::AttachUnsaved(UnsavedNotes* unsaved) {

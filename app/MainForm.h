@@ -28,6 +28,7 @@ class QSystemTrayIcon;
 
 namespace velkaro {
 
+class AudioFileCommands;
 class BeatCommands;
 class Instrument;
 class KeyPanel;
@@ -259,6 +260,7 @@ private:
 
     Instrument* in_ = nullptr;
     std::unique_ptr<BeatCommands> beat_;  // the metronome's and quantize's items
+    std::unique_ptr<AudioFileCommands> audio_;  // the audio file's items
     // The melody, and what shows it in rmbNotes (gone before it).
     NoteList notes_;
     std::unique_ptr<NoteListModel> notesModel_;

@@ -5,6 +5,7 @@ set(CMAKE_AUTORCC ON)
 # in Russian what the folders below it report.
 add_library(velkaro_ui STATIC
   app/AboutBox.cpp
+  app/AudioFileCommands.cpp
   app/BeatCommands.cpp
   app/CommandErrorText.cpp
   app/ErrorReport.cpp

@@ -46,6 +46,7 @@ else()
     midi/RtMidiClients.cpp
     midi/RtMidiInputs.cpp
     midi/RtMidiOutputs.cpp
+    midi/audio/FileRenderer.cpp
     midi/audio/FluidDriverOutput.cpp
     midi/audio/FluidLibrary.cpp
     midi/audio/PipeWireOutput.cpp
