@@ -50,7 +50,7 @@ public:
         fluid->settings_getint(s, "audio.period-size", &block);
         fluid->settings_setstr(s, "audio.file.name", request.path.c_str());
         fluid->settings_setstr(s, "audio.file.type", FileTypeName(request.type));
-        fluid->settings_setstr(s, "audio.file.format", request.type == AudioFileType::Ogg ? "vorbis" : "s16");
+        fluid->settings_setstr(s, "audio.file.format", "s16");  // Ogg: Vorbis, whatever this says
 
         struct DeleteSynth {
             const FluidLibrary* fluid;

@@ -136,6 +136,21 @@ TEST_F(AudioFile, TheNotesPitch) {
     EXPECT_NEAR(48000.0 / period, 261.63, 261.63 * 0.01);
 }
 
+TEST_F(AudioFile, FlacAndOggVorbis) {
+    const MelodySchedule schedule = ScheduleMelody({"60(250)", "64(250)"}, 120);
+    for (const auto& [type, magic] : {std::pair{AudioFileType::Flac, "fLaC"}, std::pair{AudioFileType::Ogg, "OggS"}}) {
+        SCOPED_TRACE(magic);
+        RenderRequest request{schedule.notes, schedule.lengthMs, 0, path, type};
+        ASSERT_EQ(CreateFluidFileRenderer()->Render(request, {}).kind, RenderOutcome::Kind::Ok);
+        std::ifstream in(path, std::ios::binary);
+        std::string head(4, '\0');
+        in.read(head.data(), 4);
+        EXPECT_EQ(head, magic);
+        in.seekg(0, std::ios::end);
+        EXPECT_GT(in.tellg(), 1000);
+    }
+}
+
 TEST_F(AudioFile, AnEntryThatDoesNotConvertIsRefusedBeforeRendering) {
     EXPECT_ANY_THROW(ScheduleMelody({"60(250)", "xyz"}, 120));
 }
