@@ -1,79 +1,35 @@
 #include "app/BeatCommands.h"
 
 #include <QAction>
-#include <QMenu>
-#include <QPointer>
-#include <algorithm>
 
-#include "app/ErrorReport.h"
 #include "app/Instrument.h"
-#include "notes/Quantize.h"
 
 namespace velkaro {
 
-namespace {
-
-QAction* NewItem(QObject* owner, const char* name, const QString& caption) {
-    auto* action = new QAction(caption, owner);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-}  // namespace
-
-BeatCommands::BeatCommands(Instrument& instrument, QMenu* synth, QAction* synthBefore,
-                           QMenu* notesMenu, QAction* notesBefore, QAction* recordItem,
-                           int32_t tempo, QObject* parent)
-    : QObject(parent),
-      in_(instrument),
-      record_(recordItem),
+BeatCommands::BeatCommands(Instrument& instrument, QAction* record, QAction* metronome,
+                           std::vector<std::pair<int32_t, QAction*>> bars, int32_t tempo)
+    : in_(instrument),
+      record_(record),
+      metronome_(metronome),
+      bars_(std::move(bars)),
       tempo_(tempo),
       timer_(instrument.metronome()) {
     in_.beat().SetRecordingListener([record = record_](bool on) {
         if (record) record->setChecked(on);
     });
+    SetBeatsPerBar(in_.metronome().BeatsPerBar());
+}
 
-    metronome_ = NewItem(synth, "metronome1", QStringLiteral("Метроном"));
-    metronome_->setCheckable(true);
-    metronome_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F8));
-    synth->insertAction(synthBefore, metronome_);
-    connect(metronome_, &QAction::triggered, this, [this](bool checked) {
-        RunHandler([this, checked] { SetMetronome(checked); });
-    });
+void BeatCommands::SwitchMetronome() {
+    const bool on = !in_.metronome().On();
+    in_.beat().SetMetronomeOn(on, tempo_);
+    if (metronome_) metronome_->setChecked(on);
+    timer_.Due();
+}
 
-    auto* bar = new QMenu(QStringLiteral("Долей в такте"), synth);
-    bar->setObjectName(QStringLiteral("bar1"));
-    synth->insertMenu(synthBefore, bar);
-    for (int32_t beats : Metronome::kBarLengths) {
-        QAction* item = NewItem(bar, "", QString::number(beats));
-        item->setObjectName(QStringLiteral("bar%1").arg(beats));
-        item->setCheckable(true);
-        item->setChecked(beats == in_.metronome().BeatsPerBar());
-        bar->addAction(item);
-        barItems_.push_back(item);
-        connect(item, &QAction::triggered, this, [this, beats] {
-            in_.metronome().SetBeatsPerBar(beats);
-            for (QAction* a : barItems_) a->setChecked(a->text() == QString::number(beats));
-        });
-    }
-
-    auto* quantize = new QMenu(QStringLiteral("Выровнять по доле"), notesMenu);
-    quantize->setObjectName(QStringLiteral("quantize1"));
-    notesMenu->insertMenu(notesBefore, quantize);
-    const struct {
-        const char* name;
-        const char* caption;
-        int32_t grid;
-    } grids[] = {{"quantize4", "1/4", kQuarterGrid},
-                 {"quantize8", "1/8", kEighthGrid},
-                 {"quantize16", "1/16", kSixteenthGrid}};
-    for (const auto& g : grids) {
-        QAction* item = NewItem(quantize, g.name, QString::fromLatin1(g.caption));
-        quantize->addAction(item);
-        const int32_t grid = g.grid;
-        connect(item, &QAction::triggered, this,
-                [this, grid] { RunHandler([this, grid] { in_.editor().Quantize(grid); }); });
-    }
+void BeatCommands::SetBeatsPerBar(int32_t beats) {
+    in_.metronome().SetBeatsPerBar(beats);
+    for (const auto& [n, item] : bars_) item->setChecked(n == beats);
 }
 
 bool BeatCommands::SwitchRecording() {
@@ -89,11 +45,5 @@ void BeatCommands::TempoChanged(int32_t tempo) {
 }
 
 void BeatCommands::Stop() { in_.beat().Stop(); }
-
-void BeatCommands::SetMetronome(bool on) {
-    in_.beat().SetMetronomeOn(on, tempo_);
-    metronome_->setChecked(on);
-    timer_.Due();
-}
 
 }  // namespace velkaro

@@ -2,34 +2,35 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/MetronomeTimer.h"
 
 class QAction;
-class QMenu;
 
 namespace velkaro {
 
 class Instrument;
 
-// The window's side of the metronome and of quantizing:
-// - "Метроном" (Ctrl+F8, checkable) and "Долей в такте" (2, 3, 4, 6) in the
-//   synthesizer menu; the metronome clicks at the tempo the window reports;
-// - "Выровнять по доле" (1/4, 1/8, 1/16) in the note list's pop-up menu;
-// - the timer that wakes the metronome at its clicks (MetronomeTimer).
-// The rules are the instrument's (BeatKeeper, Metronome, NoteEditor); this
-// only wires them to the menus and keeps the record item's check mark true
-// when a count-in is ended.
+// The window's side of the metronome: "Метроном" switches it on and off at
+// the tempo the window reports, "Долей в такте" sets the beats of a bar, the
+// record switch counts in while it is on, and its timer (MetronomeTimer)
+// wakes it at its clicks. The rules are the instrument's (BeatKeeper,
+// Metronome); this keeps the items' check marks true, that of the record
+// switch also when a count-in is ended.
 class BeatCommands : public QObject {
     Q_OBJECT
 public:
-    // synth, notesMenu: the menus the items go into, before synthBefore and
-    // notesBefore; recordItem: "Запоминать ноты", whose check mark follows
-    // RecordingOn. tempo: the file tempo at the time the metronome starts.
-    BeatCommands(Instrument& instrument, QMenu* synth, QAction* synthBefore, QMenu* notesMenu,
-                 QAction* notesBefore, QAction* recordItem, int32_t tempo, QObject* parent);
+    // record: "Запоминать ноты"; metronome: "Метроном"; bars: the items of
+    // "Долей в такте" by their beats. tempo: the file tempo at start.
+    BeatCommands(Instrument& instrument, QAction* record, QAction* metronome,
+                 std::vector<std::pair<int32_t, QAction*>> bars, int32_t tempo);
 
+    // "Метроном".
+    void SwitchMetronome();
+    // An item of "Долей в такте".
+    void SetBeatsPerBar(int32_t beats);
     // The record switch (with the metronome on, a count-in first); gives
     // RecordingOn afterwards.
     bool SwitchRecording();
@@ -38,15 +39,11 @@ public:
     // "Остановить".
     void Stop();
 
-    QAction* metronomeItem() const { return metronome_; }
-
 private:
-    void SetMetronome(bool on);
-
     Instrument& in_;
     QPointer<QAction> record_;
-    QAction* metronome_ = nullptr;
-    std::vector<QAction*> barItems_;
+    QPointer<QAction> metronome_;
+    std::vector<std::pair<int32_t, QAction*>> bars_;
     int32_t tempo_;
     MetronomeTimer timer_;
 };

@@ -17,6 +17,7 @@ add_executable(ui_tests
   tests/ui/MidiLoadWindowTest.cpp
   tests/ui/BeatWindowTest.cpp
   tests/ui/AudioFileWindowTest.cpp
+  tests/ui/NoteFileCommandsTest.cpp
 )
 set_target_properties(ui_tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(ui_tests PRIVATE VELKARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

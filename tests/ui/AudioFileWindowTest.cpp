@@ -103,6 +103,11 @@ TEST_F(AudioFileWindow, NothingToRenderOrNoSynthesizerIsSaidAndNothingAsked) {
     EXPECT_EQ(f.prompts.shown.size(), 3u);
     EXPECT_TRUE(f.dialogs.asked.empty());
     EXPECT_TRUE(renderer.requests.empty());
+    // The dialog cancelled: nothing is rendered.
+    f.form->notes().SetAll({"60(500)"});
+    file->trigger();
+    EXPECT_EQ(f.dialogs.asked.size(), 1u);
+    EXPECT_TRUE(renderer.requests.empty());
 }
 
 }  // namespace
