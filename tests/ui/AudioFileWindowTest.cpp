@@ -43,6 +43,12 @@ struct AudioFileWindow : ::testing::Test {
 
     void SetUp() override {
         f.make();
+#ifdef _WIN32
+        // No built-in synthesizer renders there: the items are absent.
+        EXPECT_EQ(f.form->findChild<QAction*>(QStringLiteral("wav1")), nullptr);
+        EXPECT_EQ(f.form->findChild<QAction*>(QStringLiteral("wav2")), nullptr);
+        GTEST_SKIP() << "no audio files on Windows";
+#endif
         file = f.form->findChild<QAction*>(QStringLiteral("wav1"));
         list = f.form->findChild<QAction*>(QStringLiteral("wav2"));
         ASSERT_NE(file, nullptr);

@@ -163,7 +163,9 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         {"txt3", "N1", "Сохранить записанные ноты в *.txt", "F10", false, false, true},
         {"txt4", "N1", "Загрузить ноты из *.txt", "F11", false, false, true},
         {"mid3", "N1", "Загрузить ноты из *.mid", "Ctrl+F11", false, false, true},
+#ifndef _WIN32  // no built-in synthesizer to render with there
         {"wav1", "N1", "Сохранить записанные ноты в *.wav", "Ctrl+F9", false, false, true},
+#endif
         {"restore1", "N1", "Восстановить несохранённые ноты", "F12", false, false, true},
         {"N23", "N1", "", "", false, false, true},
         {"N2", "N1", "&Выход", "Ctrl+D", false, false, true},
@@ -206,7 +208,9 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         {"N31", "N25", "Тридцать вторая", "Ctrl+F6", false, false, true},
         {"N32", "N25", "Шестьдесят четвертая", "Ctrl+F7", false, false, true},
         {"N13", "NotesMenu", "Сохранить в *.mid файл", "F9", false, false, true},
+#ifndef _WIN32
         {"wav2", "NotesMenu", "Сохранить в *.wav файл", "Ctrl+F9", false, false, true},
+#endif
         {"txt1", "NotesMenu", "Сохранить ноты в *.txt файл", "F10", false, false, true},
         {"txt2", "NotesMenu", "Загрузить ноты из *.txt файла", "F11", false, false, true},
         {"mid2", "NotesMenu", "Загрузить ноты из *.mid файла", "Ctrl+F11", false, false, true},
