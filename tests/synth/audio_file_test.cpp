@@ -2,6 +2,7 @@
 // back: its format, its length against the melody's playing time, each
 // note's onset against the schedule F5 plays, and a note's pitch.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
