@@ -36,7 +36,8 @@
 // seconds (1.000 when the recording keeps up).
 //
 // --metronome SECONDS switches the program's metronome on (Ctrl+F8) instead
-// and times its clicks at the sink against their beat grid (TimeClicks).
+// and times its clicks at the sink against their beat grid (TimeClicks), at
+// --tempo BPM (120).
 //
 // --melody SECONDS plays a tune instead of timing single presses: keys of
 // the middle row and above it, an eighth note (150 ms) each, for SECONDS;
@@ -370,6 +371,7 @@ struct Options {
     int presses = 100;
     double melodySeconds = 0;
     double metronomeSeconds = 0;
+    int tempo = 120;  // the metronome's: the file-tempo slider moved there first
     bool load = false;
     bool serverRealtime = false;
     std::string command;
@@ -559,8 +561,10 @@ void PlayMelody(Display* display, double seconds) {
     if (held) Key(display, held, false);
 }
 
-// The program's metronome (Ctrl+F8) at the tempo it starts with (120), heard
-// for `seconds`: each click's onset on the sink's own clock against the beat
+// The program's metronome (Ctrl+F8) at `tempo`, heard for `seconds`: the
+// file-tempo slider is moved there first as a user would with the keys (a
+// note key gives the octave slider the focus, Shift+Tab goes back to the
+// tempo slider, the arrows move it a step each). each click's onset on the sink's own clock against the beat
 // grid through the first one. Printed: the intervals, the onsets' distance
 // from the grid (p50/p99/max), and the drift (least-squares slope of that
 // distance, in microseconds per minute).
@@ -595,13 +599,29 @@ void PrintGrid(const char* clock, const std::vector<double>& onsetNs, double bea
                 onsetNs.size() - 1, beatMs);
 }
 
-// The program's metronome (Ctrl+F8) at the tempo it starts with (120), heard
-// for `seconds`: each click's onset against the beat grid through the first
+// The program's metronome (Ctrl+F8) at `tempo`, heard for `seconds`: the
+// file-tempo slider is moved there first as a user would with the keys (a
+// note key gives the octave slider the focus, Shift+Tab goes back to the
+// tempo slider, the arrows move it a step each). each click's onset against the beat grid through the first
 // counted one, on the sink's own clock (its frames) and at the reader's
 // (the steady-clock arrival of the onset's frame). The first click is not
 // counted: it wakes the program's audio stream, whose buffer then fills.
-bool TimeClicks(Display* display, SinkRecording& tap, double seconds) {
-    constexpr double kBeatMs = 500.0;  // tempo 120
+bool TimeClicks(Display* display, SinkRecording& tap, double seconds, int tempo) {
+    const double kBeatMs = 60000.0 / tempo;
+    Key(display, XK_z, true);
+    std::this_thread::sleep_for(100ms);
+    Key(display, XK_z, false);
+    std::this_thread::sleep_for(700ms);  // its tail dies away
+    Key(display, XK_Shift_L, true);
+    Key(display, XK_Tab, true);
+    Key(display, XK_Tab, false);
+    Key(display, XK_Shift_L, false);
+    for (int step = tempo; step != 120; step += step < 120 ? 1 : -1) {
+        Key(display, tempo < 120 ? XK_Left : XK_Right, true);
+        Key(display, tempo < 120 ? XK_Left : XK_Right, false);
+        std::this_thread::sleep_for(5ms);
+    }
+    std::this_thread::sleep_for(300ms);
     auto metronome = [&] {
         Key(display, XK_Control_L, true);
         Key(display, XK_F8, true);
@@ -616,7 +636,8 @@ bool TimeClicks(Display* display, SinkRecording& tap, double seconds) {
     std::vector<int64_t> arrived;
     const std::vector<int64_t> onsets =
         tap.loudOnsets(from, SteadyNs(), static_cast<int64_t>(0.2 * kRate), &arrived);
-    std::printf("  metronome for %.0f s: %zu clicks heard\n", seconds, onsets.size());
+    std::printf("  metronome for %.0f s at tempo %d (beat %.3f ms): %zu clicks heard\n", seconds, tempo, kBeatMs,
+                onsets.size());
     if (onsets.size() < 4) return false;
     std::vector<double> sinkNs, readerNs;
     for (size_t i = 1; i < onsets.size(); ++i) {
@@ -638,6 +659,7 @@ int main(int argc, char** argv) {
         if (a == "--presses" && more) options.presses = std::max(1, std::atoi(argv[++i]));
         else if (a == "--melody" && more) options.melodySeconds = std::atof(argv[++i]);
         else if (a == "--metronome" && more) options.metronomeSeconds = std::atof(argv[++i]);
+        else if (a == "--tempo" && more) options.tempo = std::clamp(std::atoi(argv[++i]), 10, 500);
         else if (a == "--load") options.load = true;
         else if (a == "--server-realtime") options.serverRealtime = true;
         else if (a == "--command" && more) options.command = argv[++i];
@@ -645,8 +667,8 @@ int main(int argc, char** argv) {
         else if (a == "--end" && more) options.endByEsc = std::strcmp(argv[++i], "term") != 0;
         else {
             std::fprintf(stderr,
-                         "usage: %s [--presses N] [--melody SECONDS] [--metronome SECONDS] [--load] "
-                         "[--server-realtime] [--command 'CMD ARGS'] [--window-name NAME] [--end esc|term]\n",
+                         "usage: %s [--presses N] [--melody SECONDS] [--metronome SECONDS [--tempo BPM]] "
+                         "[--load] [--server-realtime] [--command 'CMD ARGS'] [--window-name NAME] [--end esc|term]\n",
                          argv[0]);
             return 2;
         }
@@ -727,7 +749,7 @@ int main(int argc, char** argv) {
     Presses presses;
     const int64_t measureFrom = SteadyNs();
     if (options.metronomeSeconds > 0) {
-        ok = TimeClicks(display, tap, options.metronomeSeconds);
+        ok = TimeClicks(display, tap, options.metronomeSeconds, options.tempo);
     } else if (options.melodySeconds > 0) {
         // One note first, so the stream is open and the samples loaded.
         Key(display, XK_z, true);

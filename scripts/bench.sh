@@ -9,8 +9,9 @@
 #     among them bench_key_to_sound (key press to sound at the audio server);
 #   - bench_key_to_sound --melody 60 --load: the underruns of a minute of
 #     melody with both cores busy (stress-ng);
-#   - bench_key_to_sound --metronome 600: ten minutes of the program's
-#     metronome, its clicks at the sink against their beat grid;
+#   - bench_key_to_sound --metronome 600 --tempo 90 --server-realtime: ten
+#     minutes of the program's metronome at tempo 90, its clicks at the sink
+#     against their beat grid;
 #     bench_metronome 600 90: the clicks' sends against the grid for ten
 #     minutes at tempo 90; bench_midi_input --metronome: MIDI input to
 #     SendNote alone and while the metronome clicks, side by side;
@@ -62,7 +63,7 @@ for prog in "${programs[@]}"; do
 done
 if [ -x build/bench_key_to_sound ]; then
     for args in "--melody 60 --load" "--server-realtime" "--melody 60 --load --server-realtime" \
-        "--metronome 600"; do
+        "--metronome 600 --tempo 90 --server-realtime"; do
         echo
         echo "=== bench_key_to_sound $args"
         # shellcheck disable=SC2086 # the words of $args are the options
