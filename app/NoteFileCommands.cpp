@@ -14,6 +14,7 @@
 #include "app/Texts.h"
 #include "core/FileIO.h"
 #include "midi/MelodyRenderer.h"
+#include "notes/NoteHistory.h"
 #include "notes/NoteList.h"
 #include "notes/Playback.h"
 #include "notes/TextFiles.h"
@@ -79,7 +80,7 @@ void NoteFileCommands::LoadText() {
     loadName_ = *path;
     std::vector<std::string> entries = LoadNoteFile(*path);
     saved(entries);
-    notes_.SetAll(std::move(entries));
+    replace(EditKind::LoadText, std::move(entries));
 }
 
 void NoteFileCommands::LoadMidi() {
@@ -97,7 +98,7 @@ void NoteFileCommands::LoadMidi() {
         return;
     }
     saved(melody.entries);
-    notes_.SetAll(std::move(melody.entries));
+    replace(EditKind::LoadMidi, std::move(melody.entries));
     // The durations are beats of the file's first tempo: the slider set to it
     // plays them as the file does.
     window_.ShowTempo(SliderTempo(melody.firstTempo));
@@ -112,9 +113,14 @@ void NoteFileCommands::RestoreUnsaved() {
         !prompts_.Ask(window_.DialogParent(),
                       {Prompts::Icon::Warning, Text(kRestoreNotesTitle), Text(kRestoreNotesQuestion)}))
         return;
-    notes_.SetAll(std::move(entries));
+    replace(EditKind::Restore, std::move(entries));
     unsaved_->EarlierRestored();
     window_.RestoreAvailable(unsaved_->HasEarlier());
+}
+
+void NoteFileCommands::replace(EditKind kind, std::vector<std::string> entries) {
+    NoteHistory::Scope step(history_, kind);
+    notes_.SetAll(std::move(entries));
 }
 
 namespace {

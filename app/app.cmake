@@ -6,6 +6,7 @@ set(CMAKE_AUTORCC ON)
 add_library(velkaro_ui STATIC
   app/AboutBox.cpp
   app/BeatCommands.cpp
+  app/EditCommands.cpp
   app/ErrorReport.cpp
   app/FileDialogs.cpp
   app/Instrument.cpp
@@ -13,6 +14,8 @@ add_library(velkaro_ui STATIC
   app/NoteFileCommands.cpp
   app/NoteListModel.cpp
   app/NoteListWidget.cpp
+  app/PianoRollView.cpp
+  app/PianoRollWindow.cpp
   app/LoopDriver.cpp
   app/MetronomeTimer.cpp
   app/LoopPorts.cpp

@@ -2,13 +2,16 @@
 #include <cstdint>
 
 #include "core/Clock.h"
+#include "performance/PlayedNotes.h"
 #include "performance/RecordedMelody.h"
 
 namespace velkaro {
 
 // The record switch (RecordingOn, "Запоминать ноты") and its rule: while it
 // is on, every note that a key or the mouse played is appended to the note
-// list when it ends, as "note(ms held)", and selected.
+// list when it ends, as "note(ms held)", and selected. Recording or not,
+// every ended note is kept in `played` (when given), marked taken when it
+// was recorded.
 //
 // With the metronome on, two things change: recording may be switched on
 // for a later moment (the end of a count-in), and a note pressed before
@@ -19,8 +22,8 @@ class Recorder {
 public:
     // clock: tells when a note was pressed, for recording that starts later
     // (none: every recording starts at once).
-    explicit Recorder(RecordedMelody& melody, Clock* clock = nullptr)
-        : melody_(melody), clock_(clock) {}
+    explicit Recorder(RecordedMelody& melody, PlayedNotes* played = nullptr, Clock* clock = nullptr)
+        : melody_(melody), played_(played), clock_(clock) {}
 
     bool RecordingOn() const { return on_; }
     // At once (a count-in in progress ends).
@@ -46,6 +49,7 @@ public:
 
 private:
     RecordedMelody& melody_;
+    PlayedNotes* played_;
     Clock* clock_;
     bool on_ = false;
     int64_t startNs_ = 0;

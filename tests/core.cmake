@@ -7,6 +7,9 @@ add_executable(core_tests
   tests/core/quantize_test.cpp
   tests/core/metronome_test.cpp
   tests/core/note_list_test.cpp
+  tests/core/note_time_index_test.cpp
+  tests/core/note_history_test.cpp
+  tests/core/played_notes_test.cpp
   tests/core/polling_loop_test.cpp
   tests/core/key_lights_test.cpp
   tests/core/midi_input_test.cpp

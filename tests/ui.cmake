@@ -18,6 +18,8 @@ add_executable(ui_tests
   tests/ui/BeatWindowTest.cpp
   tests/ui/AudioFileWindowTest.cpp
   tests/ui/NoteFileCommandsTest.cpp
+  tests/ui/PianoRollWindowTest.cpp
+  tests/ui/EditWindowTest.cpp
 )
 set_target_properties(ui_tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(ui_tests PRIVATE VELKARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -28,7 +28,7 @@ struct MetronomeFixture : ::testing::Test {
     MidiOutput out{sys};
     Metronome metronome{clock, out};
     AppendingHost host;
-    Recorder recorder{host, &clock};
+    Recorder recorder{host, nullptr, &clock};
     BeatKeeper keeper{metronome, recorder};
 
     void SetUp() override { ASSERT_TRUE(out.Open(0)); }

@@ -6,6 +6,7 @@
 #include "core/CommandError.h"
 #include "notes/NoteEditing.h"
 #include "notes/NoteEntry.h"
+#include "notes/NoteHistory.h"
 #include "notes/NoteList.h"
 #include "notes/Quantize.h"
 #include "tests/core/CommandFailure.h"
@@ -111,7 +112,8 @@ struct QuantizeCommand : ::testing::Test {
     Waiter waiter{run, clock, pump, out};
     MelodyPlayer player{waiter};
     NoteList list;
-    NoteEditor editor{list, player};
+    NoteHistory history{list};
+    NoteEditor editor{list, player, &history};
     ChangeCounter changes;
 
     void SetUp() override { list.AddWatcher(&changes); }
@@ -130,6 +132,21 @@ TEST_F(QuantizeCommand, ReplacesTheListInOneChange) {
     EXPECT_EQ(list.CurrentEntry(), 2);
 }
 
+TEST_F(QuantizeCommand, OneUndoRestoresTheListExactlyAndRedoDoesItAgain) {
+    const std::vector<std::string> played = {"60(230)", " 62(260)", "-1(40)", "64(740)", "65(0)"};
+    list.SetAll(played);
+    list.Select(2);
+    editor.Quantize(kEighthGrid);
+    const std::vector<std::string> quantized = list.All();
+    for (const std::string& e : quantized) EXPECT_EQ(ParseNoteEntry(e).duration % kEighthGrid, 0) << e;
+    EXPECT_EQ(history.UndoKind(), EditKind::Quantize);
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(list.All(), played);
+    EXPECT_EQ(history.UndoKind(), EditKind::Other);  // the list's filling before it
+    ASSERT_TRUE(history.Redo());
+    EXPECT_EQ(list.All(), quantized);
+}
+
 TEST_F(QuantizeCommand, AFailureOrAnEmptyListChangesNothing) {
     editor.Quantize(kQuarterGrid);
     EXPECT_TRUE(changes.kinds.empty());
@@ -138,6 +155,7 @@ TEST_F(QuantizeCommand, AFailureOrAnEmptyListChangesNothing) {
     EXPECT_EQ(Failure([&] { editor.Quantize(kQuarterGrid); }), CommandError::NotAnInteger(""));
     EXPECT_THAT(list.All(), ElementsAre("60(230)", "xyz"));
     EXPECT_TRUE(changes.kinds.empty());
+    EXPECT_NE(history.UndoKind(), EditKind::Quantize);
 }
 
 }  // namespace

@@ -121,6 +121,9 @@ TEST_F(BeatWindow, QuantizeFromThePopUpMenu) {
     notes.SetAll({"60(230)", "-1(40)", "62(740)", "64(260)"});
     f.form->findChild<QAction*>(QStringLiteral("quantize8"))->trigger();
     EXPECT_EQ(notes.All(), (std::vector<std::string>{"60(250)", "-1(250)", "62(500)", "64(250)"}));
+    // One undo gives the list back as it was.
+    f.form->findChild<QAction*>(QStringLiteral("undo1"))->trigger();
+    EXPECT_EQ(notes.All(), (std::vector<std::string>{"60(230)", "-1(40)", "62(740)", "64(260)"}));
     notes.SetAll({"60(230)", "zz"});
     f.form->findChild<QAction*>(QStringLiteral("quantize4"))->trigger();
     EXPECT_EQ(notes.All(), (std::vector<std::string>{"60(230)", "zz"}));
