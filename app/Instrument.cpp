@@ -9,7 +9,8 @@ Instrument::Instrument(MidiSystem& midi, Clock& clock, KeyStateSource& source, L
       devices_(out_),
       melody_(notes, editor_),  // the editor is used only once built
       played_(clock),
-      recorder_(melody_, &played_),
+      recorder_(melody_, &played_, &clock),
+      metronome_(clock, out_),
       pump_(clock),
       waiter_(run_, clock, pump_, out_),
       loop_(run_, keys_, out_, source, clock, window, ownUi_, melody_, lights_, recorder_),

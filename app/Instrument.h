@@ -7,6 +7,8 @@
 #include "core/Clock.h"
 #include "core/RunSignal.h"
 #include "midi/DeviceMenu.h"
+#include "midi/MelodyRenderer.h"
+#include "midi/Metronome.h"
 #include "midi/MidiInputs.h"
 #include "midi/MidiOutput.h"
 #include "midi/MidiSystem.h"
@@ -16,6 +18,7 @@
 #include "notes/NoteHistory.h"
 #include "notes/NoteList.h"
 #include "notes/Playback.h"
+#include "performance/BeatKeeper.h"
 #include "performance/InputMenu.h"
 #include "performance/InputPlayer.h"
 #include "performance/KeyLights.h"
@@ -32,8 +35,8 @@ namespace velkaro {
 // Everything that plays, built once by main (or a test) beside the window:
 // the run signal, the output and its device menu, the key map, the keyboard
 // loop and its driver, the mouse keys, the MIDI input and its device menu,
-// the record switch and what was played lately, the waits, the players,
-// the note editor and the note list's undo history. Each of
+// the record switch and what was played lately, the metronome, the waits,
+// the players, the note editor and the note list's undo history. Each of
 // them owns its own state (the loop CatchKeysOn, the key map CurrentOctave,
 // the recorder RecordingOn, the waiter PlaybackBusy, the player FileTempo,
 // the input its open port). The window shows it and hands it the user's
@@ -54,6 +57,9 @@ public:
     KeyLights& lights() { return lights_; }
     DeviceMenu& devices() { return devices_; }
     Recorder& recorder() { return recorder_; }
+    Metronome& metronome() { return metronome_; }
+    // The metronome and its count-in before recording.
+    BeatKeeper& beat() { return beat_; }
     Waiter& waiter() { return waiter_; }
     PollingLoop& loop() { return loop_; }
     LoopDriver& driver() { return driver_; }
@@ -68,6 +74,11 @@ public:
     DemoTunePlayer& demo() { return demo_; }
     InputPlayer& input() { return input_; }
     InputMenu& inputDevices() { return inputDevices_; }
+
+    // What renders the melody into audio files (none without a built-in
+    // synthesizer). Given once by main, before start-up; not owned.
+    MelodyRenderer* renderer() { return renderer_; }
+    void SetRenderer(MelodyRenderer* renderer) { renderer_ = renderer; }
 
     // A click on an item of the input-device submenu (see InputMenu::Choose).
     // While a port is open it is watched, so that one unplugged lets go of
@@ -92,6 +103,8 @@ private:
     QtOwnUi ownUi_;
     PlayedNotes played_;
     Recorder recorder_;
+    Metronome metronome_;
+    BeatKeeper beat_{metronome_, recorder_};
     QtEventPump pump_;
     Waiter waiter_;
     PollingLoop loop_;
@@ -105,6 +118,7 @@ private:
     InputPlayer input_;
     InputMenu inputDevices_;
     QTimer inputWatch_;
+    MelodyRenderer* renderer_ = nullptr;
 };
 
 }  // namespace velkaro

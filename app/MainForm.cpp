@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include "app/AboutBox.h"
+#include "app/BeatCommands.h"
 #include "app/EditCommands.h"
 #include "app/ErrorReport.h"
 #include "app/Instrument.h"
@@ -39,6 +40,7 @@
 #include "app/SimpleCombo.h"
 #include "app/Texts.h"
 #include "notes/NoteEditing.h"
+#include "notes/Quantize.h"
 
 static void InitVelkaroResources() { Q_INIT_RESOURCE(velkaro); }
 
@@ -95,6 +97,11 @@ void TForm1::Attach(Instrument& instrument, UnsavedNotes* unsaved) {
     edits_->Attach(instrument);
     files_.SetHistory(&instrument.history());
     watchUnsaved();
+    beat_ = std::make_unique<BeatCommands>(
+        *in_, item("N4"), item("metronome1"),
+        std::vector<std::pair<int32_t, QAction*>>{
+            {2, item("bar2")}, {3, item("bar3")}, {4, item("bar4")}, {6, item("bar6")}},
+        TrackBar2->value());
 }
 
 void TForm1::AttachUnsaved(UnsavedNotes* unsaved) {
@@ -572,9 +579,7 @@ void TForm1::TrackBar1Change() {
 }
 
 void TForm1::N4Click() {
-    Recorder& recorder = in_->recorder();
-    recorder.SetRecordingOn(!recorder.RecordingOn());
-    item("N4")->setChecked(recorder.RecordingOn());
+    item("N4")->setChecked(beat_->SwitchRecording());
 }
 
 // --- Items that run another one -------------------------------------------------
@@ -587,7 +592,21 @@ void TForm1::N15Click() { N9Click(); }
 void TForm1::N16Click() { N10Click(); }
 void TForm1::stop2Click() { stop1Click(); }
 
-void TForm1::stop1Click() { in_->waiter().Stop(); }
+void TForm1::stop1Click() {
+    in_->waiter().Stop();
+    beat_->Stop();
+}
+
+void TForm1::metronome1Click() { beat_->SwitchMetronome(); }
+void TForm1::bar2Click() { beat_->SetBeatsPerBar(2); }
+void TForm1::bar3Click() { beat_->SetBeatsPerBar(3); }
+void TForm1::bar4Click() { beat_->SetBeatsPerBar(4); }
+void TForm1::bar6Click() { beat_->SetBeatsPerBar(6); }
+void TForm1::quantize4Click() { in_->editor().Quantize(kQuarterGrid); }
+void TForm1::quantize8Click() { in_->editor().Quantize(kEighthGrid); }
+void TForm1::quantize16Click() { in_->editor().Quantize(kSixteenthGrid); }
+void TForm1::wav1Click() { wav2Click(); }
+void TForm1::wav2Click() { files_.SaveAudio(in_->renderer()); }
 
 // --- Commands of the note list, the note files, the demo tunes, the tray and
 // the About box; their work comes with those features. --------------------------
@@ -595,6 +614,7 @@ void TForm1::stop1Click() { in_->waiter().Stop(); }
 void TForm1::TrackBar2Change() {
     TrackBar2->setToolTip(FileTempoHint(TrackBar2->value()));
     in_->player().SetFileTempo(TrackBar2->value());
+    if (beat_) beat_->TempoChanged(TrackBar2->value());
 }
 
 // --- On-screen keys and instruments ---------------------------------------------

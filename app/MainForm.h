@@ -28,6 +28,7 @@ class QSystemTrayIcon;
 
 namespace velkaro {
 
+class BeatCommands;
 class EditCommands;
 class Instrument;
 class KeyPanel;
@@ -135,6 +136,11 @@ public slots:
     void N7Click();
     void N8Click();
     void N14Click();
+    void metronome1Click();
+    void bar2Click();
+    void bar3Click();
+    void bar4Click();
+    void bar6Click();
     // View menu: "Нотная лента".
     void roll1Click();
     // Help menu.
@@ -158,6 +164,11 @@ public slots:
     void txt1Click();
     void txt2Click();
     void mid2Click();
+    void quantize4Click();
+    void quantize8Click();
+    void quantize16Click();
+    void wav1Click();
+    void wav2Click();
     // Instrument list.
     void InstrumentsChange();
     void InstrumentsClick();
@@ -245,6 +256,7 @@ private:
     std::vector<QAction*> InputItems;
 
     Instrument* in_ = nullptr;
+    std::unique_ptr<BeatCommands> beat_;  // the metronome's items and timer
     // The melody, and what shows it in rmbNotes.
     NoteList& notes_;
     std::unique_ptr<NoteListModel> notesModel_;

@@ -1,5 +1,11 @@
 #include "app/NoteFileCommands.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <memory>
 #include <utility>
 
 #include "app/ErrorReport.h"
@@ -7,8 +13,10 @@
 #include "app/Prompts.h"
 #include "app/Texts.h"
 #include "core/FileIO.h"
+#include "midi/MelodyRenderer.h"
 #include "notes/NoteHistory.h"
 #include "notes/NoteList.h"
+#include "notes/Playback.h"
 #include "notes/TextFiles.h"
 #include "notes/UnsavedNotes.h"
 #include "smf/MidiExport.h"
@@ -113,6 +121,85 @@ void NoteFileCommands::RestoreUnsaved() {
 void NoteFileCommands::replace(EditKind kind, std::vector<std::string> entries) {
     NoteHistory::Scope step(history_, kind);
     notes_.SetAll(std::move(entries));
+}
+
+namespace {
+
+AudioFileType AudioTypeOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("flac")) return AudioFileType::Flac;
+    if (suffix == QLatin1String("ogg") || suffix == QLatin1String("oga")) return AudioFileType::Ogg;
+    return AudioFileType::Wav;
+}
+
+// Melodies shorter than this render without a progress dialog (a minute
+// takes about half a second).
+constexpr int64_t kProgressFromMs = 20'000;
+
+}  // namespace
+
+void NoteFileCommands::SaveAudio(MelodyRenderer* renderer) {
+    window_.RecordingOff();
+    QWidget* parent = window_.DialogParent();
+    const std::vector<std::string> entries = notes_.All();
+    if (entries.empty()) {
+        prompts_.Tell(parent, {Prompts::Icon::Warning, Text(kAudioSaveTitle), Text(kAudioEmptyText)});
+        return;
+    }
+    // An entry that does not convert fails here, before anything is asked.
+    const MelodySchedule schedule = ScheduleMelody(entries, window_.FileTempo());
+    if (!renderer) {
+        prompts_.Tell(parent, {Prompts::Icon::Warning, Text(kAudioSaveTitle), Text(kAudioNoSynthText)});
+        return;
+    }
+    saveName_ = ChangeFileExt(saveName_, u".wav");
+    const auto path = dialogs_.Save(parent, {Text(kAudioSaveTitle), Text(kAudioDialogFilter),
+                                             QStringLiteral("wav"), saveName_});
+    if (!path) return;
+    saveName_ = *path;
+
+    const auto failed = [&](const QString& text) {
+        prompts_.Tell(parent, {Prompts::Icon::Critical, Text(kAudioFailureCaption), text});
+    };
+    QTemporaryDir dir;
+    if (!dir.isValid()) return failed(Text(kAudioRenderFailedText));
+    RenderRequest request;
+    request.notes = schedule.notes;
+    request.lengthMs = schedule.lengthMs;
+    request.program = window_.Program();
+    request.type = AudioTypeOf(*path);
+    request.path = dir.filePath(QStringLiteral("render")).toStdString();
+
+    std::unique_ptr<QProgressDialog> progress;
+    if (schedule.lengthMs >= kProgressFromMs) {
+        progress = std::make_unique<QProgressDialog>(Text(kAudioProgressText), Text(kAudioProgressCancel), 0,
+                                                     1000, parent);
+        progress->setObjectName(QStringLiteral("audioProgress"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(300);
+    }
+    const RenderOutcome outcome = renderer->Render(request, [&](double done) {
+        if (!progress) return true;
+        progress->setValue(static_cast<int>(done * 1000));
+        QApplication::processEvents();
+        return !progress->wasCanceled();
+    });
+    progress.reset();
+
+    switch (outcome.kind) {
+        case RenderOutcome::Kind::Ok: break;
+        case RenderOutcome::Kind::Cancelled: return;
+        case RenderOutcome::Kind::NoSynthesizer: return failed(Text(kAudioNoSynthText));
+        case RenderOutcome::Kind::NoSoundFont:
+            return failed(AudioNoSoundFontText(QString::fromStdString(outcome.detail)));
+        case RenderOutcome::Kind::CannotWrite: return failed(Text(kAudioRenderFailedText));
+    }
+    QFile rendered(QString::fromStdString(request.path));
+    if (!rendered.open(QIODevice::ReadOnly)) return failed(Text(kAudioRenderFailedText));
+    const QByteArray bytes = rendered.readAll();
+    const WriteResult written =
+        WriteFileSafely(*path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (written != WriteResult::Ok) prompts_.Tell(parent, MidiWriteFailure(written, *path));
 }
 
 }  // namespace velkaro

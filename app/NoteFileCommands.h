@@ -11,6 +11,7 @@ class QWidget;
 namespace velkaro {
 
 class FileDialogs;
+class MelodyRenderer;
 class NoteList;
 class Prompts;
 class UnsavedNotes;
@@ -23,6 +24,14 @@ class UnsavedNotes;
 //   LoadMidi    asks which MIDI file (a dialog of its own), replaces the
 //               entries and sets the tempo to the file's first tempo and the
 //               instrument to its first program, if it has one;
+//   SaveAudio   asks where, renders the entries with the built-in
+//               synthesizer at the window's tempo and instrument into an
+//               audio file (WAV, FLAC or Ogg Vorbis by the name), with F5's
+//               timing: first into a temporary file, then saved over the
+//               chosen one as the other saves are; a progress dialog that
+//               can cancel shows for long melodies; an empty list, no
+//               synthesizer or a failed render is said in a box and the old
+//               file is kept; the list's saved state does not change;
 //   RestoreUnsaved  replaces the entries with the unsaved notes of an
 //               earlier run, asking first when the list holds any.
 // The saves and loads switch recording off first (the switch's check mark
@@ -73,6 +82,8 @@ public:
     void ExportMidi();
     void LoadText();
     void LoadMidi();
+    // renderer: the built-in synthesizer's; none where there is none.
+    void SaveAudio(MelodyRenderer* renderer);
     void RestoreUnsaved();
 
 private:

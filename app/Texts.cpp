@@ -32,6 +32,9 @@ const std::vector<MenuRow> kMenuRows = {
     M::Item("N1", "txt3", "Сохранить записанные ноты в *.txt", Qt::Key_F10, &TForm1::txt3Click),
     M::Item("N1", "txt4", "Загрузить ноты из *.txt", Qt::Key_F11, &TForm1::txt4Click),
     M::Item("N1", "mid3", "Загрузить ноты из *.mid", Ctrl(Qt::Key_F11), &TForm1::mid3Click),
+#ifndef _WIN32  // the built-in synthesizer renders it
+    M::Item("N1", "wav1", "Сохранить записанные ноты в *.wav", Ctrl(Qt::Key_F9), &TForm1::wav1Click),
+#endif
     M::Item("N1", "restore1", "Восстановить несохранённые ноты", Qt::Key_F12, &TForm1::restore1Click),
     M::Separator("N1", "N23"),
     M::Item("N1", "N2", "&Выход", Ctrl(Qt::Key_D), &TForm1::N2Click),
@@ -46,6 +49,12 @@ const std::vector<MenuRow> kMenuRows = {
     M::Item("N3", "N15", "Играть записанное", Qt::Key_F5, &TForm1::N15Click),
     M::Item("N3", "stop1", "Остановить", Qt::Key_F4, &TForm1::stop1Click),
     M::Item("N3", "N16", "Очистить записанное", Qt::Key_F6, &TForm1::N16Click),
+    M::Item("N3", "metronome1", "Метроном", Ctrl(Qt::Key_F8), &TForm1::metronome1Click, M::Checkable),
+    M::Menu("N3", "bar1", "Долей в такте"),
+    M::Item("bar1", "bar2", "2", 0, &TForm1::bar2Click, M::Checkable),
+    M::Item("bar1", "bar3", "3", 0, &TForm1::bar3Click, M::Checkable),
+    M::Item("bar1", "bar4", "4", 0, &TForm1::bar4Click, M::Checkable | M::Checked),
+    M::Item("bar1", "bar6", "6", 0, &TForm1::bar6Click, M::Checkable),
     M::Menu("N3", "N5", "Играть демо-мелодии"),
     M::Item("N5", "N6", "Кукарача", Qt::Key_F1, &TForm1::N6Click),
     M::Item("N5", "N7", "Рыжий Конь", Qt::Key_F2, &TForm1::N7Click),
@@ -72,6 +81,10 @@ const std::vector<MenuRow> kMenuRows = {
     M::Item("NotesMenu", "N11", "Удалить текущую", Qt::Key_Delete, &TForm1::N11Click),
     M::Item("NotesMenu", "N12", "Добавить в текущую позицию", Qt::Key_Insert, &TForm1::N12Click),
     M::Item("NotesMenu", "N34", "Уравнять длительность", 0, &TForm1::N34Click),
+    M::Menu("NotesMenu", "quantize1", "Выровнять по доле"),
+    M::Item("quantize1", "quantize4", "1/4", 0, &TForm1::quantize4Click),
+    M::Item("quantize1", "quantize8", "1/8", 0, &TForm1::quantize8Click),
+    M::Item("quantize1", "quantize16", "1/16", 0, &TForm1::quantize16Click),
     M::Menu("NotesMenu", "N25", "Добавить паузу"),
     M::Item("N25", "N26", "Целая", Ctrl(Qt::Key_F1), &TForm1::N26Click),
     M::Item("N25", "N27", "Вторая", Ctrl(Qt::Key_F2), &TForm1::N27Click),
@@ -81,6 +94,9 @@ const std::vector<MenuRow> kMenuRows = {
     M::Item("N25", "N31", "Тридцать вторая", Ctrl(Qt::Key_F6), &TForm1::N31Click),
     M::Item("N25", "N32", "Шестьдесят четвертая", Ctrl(Qt::Key_F7), &TForm1::N32Click),
     M::Item("NotesMenu", "N13", "Сохранить в *.mid файл", Qt::Key_F9, &TForm1::N13Click),
+#ifndef _WIN32
+    M::Item("NotesMenu", "wav2", "Сохранить в *.wav файл", Ctrl(Qt::Key_F9), &TForm1::wav2Click),
+#endif
     M::Item("NotesMenu", "txt1", "Сохранить ноты в *.txt файл", Qt::Key_F10, &TForm1::txt1Click),
     M::Item("NotesMenu", "txt2", "Загрузить ноты из *.txt файла", Qt::Key_F11, &TForm1::txt2Click),
     M::Item("NotesMenu", "mid2", "Загрузить ноты из *.mid файла", Ctrl(Qt::Key_F11), &TForm1::mid2Click),
@@ -125,6 +141,10 @@ QString InputLoopText(const QString& input, const QString& output) {
     return QStringLiteral("Устройство ввода «%1» возвращает всё, что посылается на устройство "
                           "вывода «%2», и отключено, чтобы ноты не ходили по кругу.")
         .arg(input, output);
+}
+
+QString AudioNoSoundFontText(const QString& path) {
+    return QStringLiteral("Не удалось загрузить звуковой банк %1.").arg(path);
 }
 
 QString OctaveHint(int32_t position) { return QStringLiteral("Октава %1").arg(position); }
@@ -432,6 +452,7 @@ QString EditKindName(EditKind kind) {
         case EditKind::Clear: return Text("Очистить");
         case EditKind::Rest: return Text("Добавить паузу");
         case EditKind::Equalize: return Text("Уравнять длительность");
+        case EditKind::Quantize: return Text("Выровнять по доле");
         case EditKind::LoadText: return Text("Загрузить ноты из *.txt");
         case EditKind::LoadMidi: return Text("Загрузить ноты из *.mid");
         case EditKind::Restore: return Text("Восстановить несохранённые ноты");

@@ -124,6 +124,21 @@ inline constexpr const char* kMidiDialogFilter = "MIDI-файлы(*.mid)";
 // name, and takes both extensions in use.
 inline constexpr const char* kMidiLoadFilter = "MIDI-файлы(*.mid *.midi)";
 
+// The melody rendered into an audio file: its save dialog (the type by the
+// chosen filter's extension or the name's), the progress dialog of long
+// renders, and what is said (a notice, OK) when it renders nothing or fails.
+inline constexpr const char* kAudioSaveTitle = "Сохранить ноты в звуковой файл";
+inline constexpr const char* kAudioDialogFilter =
+    "WAV-файлы(*.wav);;FLAC-файлы(*.flac);;Ogg Vorbis-файлы(*.ogg *.oga)";
+inline constexpr const char* kAudioProgressText = "Запись звукового файла...";
+inline constexpr const char* kAudioProgressCancel = "Отмена";
+inline constexpr const char* kAudioEmptyText = "Список нот пуст: записывать нечего.";
+inline constexpr const char* kAudioNoSynthText = "Встроенный синтезатор недоступен.";
+inline constexpr const char* kAudioFailureCaption = "Ошибка записи в файл";
+inline constexpr const char* kAudioRenderFailedText = "Не удалось записать звук во временный файл.";
+// The sound font that did not load, by its path.
+QString AudioNoSoundFontText(const QString& path);
+
 // The hint of an on-screen key: the name of its note ("ДО" .. "СИ"), from
 // the key's offset in semitones within the key map.
 QString NoteNameHint(int offset);

@@ -5,6 +5,7 @@ set(CMAKE_AUTORCC ON)
 # in Russian what the folders below it report.
 add_library(velkaro_ui STATIC
   app/AboutBox.cpp
+  app/BeatCommands.cpp
   app/EditCommands.cpp
   app/ErrorReport.cpp
   app/FileDialogs.cpp
@@ -16,6 +17,7 @@ add_library(velkaro_ui STATIC
   app/PianoRollView.cpp
   app/PianoRollWindow.cpp
   app/LoopDriver.cpp
+  app/MetronomeTimer.cpp
   app/LoopPorts.cpp
   app/KeyPanel.cpp
   app/MainForm.cpp

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
         // window warns that no device opens.
         if (midi.failure) std::fprintf(stderr, "%s\n", MidiModuleFailureLine(*midi.failure).c_str());
         Instrument instrument(*midi.outputs, clock, *keySource, Form1, Form1.notes(), midi.inputs.get());
+        instrument.SetRenderer(midi.renderer.get());
         StartInstrument(Form1, instrument, nullptr);
         if (needsInputGroup) Form1.ShowInputGroupHint();
         // A request to end from the system (or the session) ends the program

@@ -35,6 +35,10 @@
 // tap: the seconds of audio the monitor delivered over the measurement's
 // seconds (1.000 when the recording keeps up).
 //
+// --metronome SECONDS switches the program's metronome on (Ctrl+F8) instead
+// and times its clicks at the sink against their beat grid (TimeClicks), at
+// --tempo BPM (120).
+//
 // --melody SECONDS plays a tune instead of timing single presses: keys of
 // the middle row and above it, an eighth note (150 ms) each, for SECONDS;
 // --load runs `stress-ng --cpu 2` meanwhile (both modes), so both cores are
@@ -50,7 +54,7 @@
 // figures are the program's rather than those of a server starved by
 // whatever else runs.
 //
-// Usage: bench_key_to_sound [--presses N] [--melody SECONDS] [--load]
+// Usage: bench_key_to_sound [--presses N] [--melody SECONDS] [--metronome SECONDS] [--load]
 //            [--server-realtime] [--command 'CMD ARGS'] [--window-name NAME]
 //            [--end esc|term]
 //   --command runs CMD through /bin/sh; --window-name is the exact title of
@@ -94,6 +98,7 @@ using namespace std::chrono_literals;
 using velkaro::bench::SteadyNs;
 constexpr double kRate = velkaro::bench::kSinkRate;
 constexpr float kAudible = 1e-3f;  // -60 dBFS
+constexpr float kLoud = 0.03f;     // -30 dBFS: a click's attack, well above any tail
 constexpr int kReadFrames = 96;    // the reader's block: 2 ms
 
 std::string LoadAverage() {
@@ -114,6 +119,7 @@ public:
         int64_t arrivalNs;
         int firstAudible;  // frame within the block; -1 when quiet
         float peak;
+        int firstLoud;  // frame within the block above kLoud; -1 when none
     };
 
     bool start(std::string& why) {
@@ -167,6 +173,31 @@ public:
         return best;
     }
 
+    // The sink's frames at which a sound rose above kLoud after at least
+    // `quietFrames` below it, over the blocks that arrived in [fromNs, toNs):
+    // the onsets of clicks, on the server's own time line.
+    // arrivalNs: where given, the steady-clock time each onset's frame
+    // arrived (the block's arrival less the frames after it).
+    std::vector<int64_t> loudOnsets(int64_t fromNs, int64_t toNs, int64_t quietFrames,
+                                    std::vector<int64_t>* arrivalNs = nullptr) {
+        std::vector<int64_t> onsets;
+        int64_t lastLoud = INT64_MIN / 2;
+        const size_t count = count_.load(std::memory_order_acquire);
+        for (size_t i = 0; i < count; ++i) {
+            const Block& b = blocks_[i];
+            if (b.arrivalNs < fromNs || b.arrivalNs >= toNs || b.firstLoud < 0) continue;
+            const int64_t at = b.firstFrame + b.firstLoud;
+            if (at - lastLoud >= quietFrames) {
+                onsets.push_back(at);
+                if (arrivalNs)
+                    arrivalNs->push_back(b.arrivalNs -
+                                         static_cast<int64_t>(static_cast<double>(b.frames - b.firstLoud) * 1e9 / kRate));
+            }
+            lastLoud = b.firstFrame + b.frames;
+        }
+        return onsets;
+    }
+
     // Seconds of audio (holes included) that arrived in [fromNs, toNs): as
     // long as the span when the recording keeps up.
     double deliveredSeconds(int64_t fromNs, int64_t toNs) {
@@ -180,12 +211,13 @@ public:
 private:
     // On the tap's thread.
     void add(const float* data, int frames, int64_t arrivalNs) {
-        Block block{nextFrame_, frames, arrivalNs, -1, 0.0f};
+        Block block{nextFrame_, frames, arrivalNs, -1, 0.0f, -1};
         if (data)
             for (int i = 0; i < 2 * frames; ++i) {
                 const float v = std::fabs(data[i]);
                 block.peak = std::max(block.peak, v);
                 if (v > kAudible && block.firstAudible < 0) block.firstAudible = i / 2;
+                if (v > kLoud && block.firstLoud < 0) block.firstLoud = i / 2;
             }
         nextFrame_ += frames;
         const size_t n = count_.load(std::memory_order_relaxed);
@@ -338,6 +370,8 @@ std::optional<long> UnderrunsIn(const std::vector<std::string>& lines) {
 struct Options {
     int presses = 100;
     double melodySeconds = 0;
+    double metronomeSeconds = 0;
+    int tempo = 120;  // the metronome's: the file-tempo slider moved there first
     bool load = false;
     bool serverRealtime = false;
     std::string command;
@@ -527,6 +561,94 @@ void PlayMelody(Display* display, double seconds) {
     if (held) Key(display, held, false);
 }
 
+// The program's metronome (Ctrl+F8) at `tempo`, heard for `seconds`: the
+// file-tempo slider is moved there first as a user would with the keys (a
+// note key gives the octave slider the focus, Shift+Tab goes back to the
+// tempo slider, the arrows move it a step each). each click's onset on the sink's own clock against the beat
+// grid through the first one. Printed: the intervals, the onsets' distance
+// from the grid (p50/p99/max), and the drift (least-squares slope of that
+// distance, in microseconds per minute).
+// Figures of onsets (ns) against a beat grid through the first: intervals,
+// the onsets' distance from the grid (less its mean) and the drift.
+void PrintGrid(const char* clock, const std::vector<double>& onsetNs, double beatMs) {
+    std::vector<double> interval, offGrid, atMin;
+    for (size_t i = 0; i + 1 < onsetNs.size(); ++i) interval.push_back((onsetNs[i + 1] - onsetNs[i]) / 1e6);
+    for (double at : onsetNs) {
+        const double ms = (at - onsetNs[0]) / 1e6;
+        offGrid.push_back(ms - std::round(ms / beatMs) * beatMs);
+        atMin.push_back(ms / 60000.0);
+    }
+    double mx = 0, my = 0, sxy = 0, sxx = 0;
+    for (size_t i = 0; i < offGrid.size(); ++i) mx += atMin[i], my += offGrid[i];
+    mx /= static_cast<double>(offGrid.size());
+    my /= static_cast<double>(offGrid.size());
+    for (size_t i = 0; i < offGrid.size(); ++i) {
+        sxy += (atMin[i] - mx) * (offGrid[i] - my);
+        sxx += (atMin[i] - mx) * (atMin[i] - mx);
+    }
+    size_t within = 0;
+    for (double d : interval) within += std::fabs(d - beatMs) <= 1.0;
+    std::vector<double> absOff;
+    for (double d : offGrid) absOff.push_back(std::fabs(d - my));
+    std::printf("  %s:\n", clock);
+    Figures{interval}.print("  interval between clicks");
+    std::printf("    intervals within 1 ms of the beat: %zu of %zu\n", within, interval.size());
+    Figures{absOff}.print("  onset's distance from the grid");
+    std::printf("    drift: %.1f us per minute; first to last %.2f ms for %zu beats of %.1f ms\n",
+                sxx > 0 ? 1000.0 * sxy / sxx : 0.0, (onsetNs.back() - onsetNs.front()) / 1e6,
+                onsetNs.size() - 1, beatMs);
+}
+
+// The program's metronome (Ctrl+F8) at `tempo`, heard for `seconds`: the
+// file-tempo slider is moved there first as a user would with the keys (a
+// note key gives the octave slider the focus, Shift+Tab goes back to the
+// tempo slider, the arrows move it a step each). each click's onset against the beat grid through the first
+// counted one, on the sink's own clock (its frames) and at the reader's
+// (the steady-clock arrival of the onset's frame). The first click is not
+// counted: it wakes the program's audio stream, whose buffer then fills.
+bool TimeClicks(Display* display, SinkRecording& tap, double seconds, int tempo) {
+    const double kBeatMs = 60000.0 / tempo;
+    Key(display, XK_z, true);
+    std::this_thread::sleep_for(100ms);
+    Key(display, XK_z, false);
+    std::this_thread::sleep_for(700ms);  // its tail dies away
+    Key(display, XK_Shift_L, true);
+    Key(display, XK_Tab, true);
+    Key(display, XK_Tab, false);
+    Key(display, XK_Shift_L, false);
+    for (int step = tempo; step != 120; step += step < 120 ? 1 : -1) {
+        Key(display, tempo < 120 ? XK_Left : XK_Right, true);
+        Key(display, tempo < 120 ? XK_Left : XK_Right, false);
+        std::this_thread::sleep_for(5ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    auto metronome = [&] {
+        Key(display, XK_Control_L, true);
+        Key(display, XK_F8, true);
+        Key(display, XK_F8, false);
+        Key(display, XK_Control_L, false);
+    };
+    const int64_t from = SteadyNs();
+    metronome();
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000)));
+    metronome();
+    std::this_thread::sleep_for(300ms);
+    std::vector<int64_t> arrived;
+    const std::vector<int64_t> onsets =
+        tap.loudOnsets(from, SteadyNs(), static_cast<int64_t>(0.2 * kRate), &arrived);
+    std::printf("  metronome for %.0f s at tempo %d (beat %.3f ms): %zu clicks heard\n", seconds, tempo, kBeatMs,
+                onsets.size());
+    if (onsets.size() < 4) return false;
+    std::vector<double> sinkNs, readerNs;
+    for (size_t i = 1; i < onsets.size(); ++i) {
+        sinkNs.push_back(static_cast<double>(onsets[i]) * 1e9 / kRate);
+        readerNs.push_back(static_cast<double>(arrived[i]));
+    }
+    PrintGrid("on the sink's clock", sinkNs, kBeatMs);
+    PrintGrid("at the reader's clock", readerNs, kBeatMs);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -536,6 +658,8 @@ int main(int argc, char** argv) {
         const bool more = i + 1 < argc;
         if (a == "--presses" && more) options.presses = std::max(1, std::atoi(argv[++i]));
         else if (a == "--melody" && more) options.melodySeconds = std::atof(argv[++i]);
+        else if (a == "--metronome" && more) options.metronomeSeconds = std::atof(argv[++i]);
+        else if (a == "--tempo" && more) options.tempo = std::clamp(std::atoi(argv[++i]), 10, 500);
         else if (a == "--load") options.load = true;
         else if (a == "--server-realtime") options.serverRealtime = true;
         else if (a == "--command" && more) options.command = argv[++i];
@@ -543,8 +667,8 @@ int main(int argc, char** argv) {
         else if (a == "--end" && more) options.endByEsc = std::strcmp(argv[++i], "term") != 0;
         else {
             std::fprintf(stderr,
-                         "usage: %s [--presses N] [--melody SECONDS] [--load] [--server-realtime] "
-                         "[--command 'CMD ARGS'] [--window-name NAME] [--end esc|term]\n",
+                         "usage: %s [--presses N] [--melody SECONDS] [--metronome SECONDS [--tempo BPM]] "
+                         "[--load] [--server-realtime] [--command 'CMD ARGS'] [--window-name NAME] [--end esc|term]\n",
                          argv[0]);
             return 2;
         }
@@ -624,7 +748,9 @@ int main(int argc, char** argv) {
     bool ok = true;
     Presses presses;
     const int64_t measureFrom = SteadyNs();
-    if (options.melodySeconds > 0) {
+    if (options.metronomeSeconds > 0) {
+        ok = TimeClicks(display, tap, options.metronomeSeconds, options.tempo);
+    } else if (options.melodySeconds > 0) {
         // One note first, so the stream is open and the samples loaded.
         Key(display, XK_z, true);
         std::this_thread::sleep_for(300ms);
@@ -683,10 +809,10 @@ int main(int argc, char** argv) {
     std::printf(
         "key_to_sound: summary mode=%s server=%s stream=%s server_rt=%s load=%s presses=%d heard=%zu missed=%d "
         "p50=%s p90=%s p99=%s max=%s sink_p50=%s underruns=%s buffer=%s load_before=%s load_after=%s tap=%.3f\n",
-        options.melodySeconds > 0 ? "melody" : "presses", onPipeWire ? "pipewire" : "pulseaudio",
+        options.metronomeSeconds > 0 ? "metronome" : options.melodySeconds > 0 ? "melody" : "presses", onPipeWire ? "pipewire" : "pulseaudio",
         presses.stream.c_str(), !options.serverRealtime ? "no" : raised.all ? "yes" : "failed",
         options.load ? (stress > 0 ? "stress" : "failed") : "quiet",
-        options.melodySeconds > 0 ? 0 : options.presses, presses.arrival.ms.size(), presses.missed,
+        options.melodySeconds > 0 || options.metronomeSeconds > 0 ? 0 : options.presses, presses.arrival.ms.size(), presses.missed,
         ms(presses.arrival, 0.5).c_str(), ms(presses.arrival, 0.9).c_str(), ms(presses.arrival, 0.99).c_str(),
         ms(presses.arrival, 1.0).c_str(), ms(presses.sink, 0.5).c_str(),
         velkaro ? std::to_string(underruns.value_or(0)).c_str() : "unknown",

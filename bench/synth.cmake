@@ -20,3 +20,7 @@ if(NOT WIN32)
   target_link_libraries(bench_key_to_sound PRIVATE
     PkgConfig::LIBPULSE PkgConfig::XTST PkgConfig::X11LIBS Threads::Threads)
 endif()
+
+# A melody rendered into audio files: how much faster than real time.
+add_executable(bench_render bench/synth/render_bench.cpp)
+target_link_libraries(bench_render PRIVATE velkaro_midi_linux)

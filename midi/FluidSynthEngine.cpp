@@ -115,12 +115,8 @@ FluidSettings* FluidSynthEngine::settings() {
         if (!fluid) return;
         auto made = std::make_unique<FluidSettings>(*fluid);
         if (fluid_settings_t* settings = made->get()) {
-            fluid->settings_setnum(settings, "synth.sample-rate", options_.sampleRate);
+            SetSynthSound(*fluid, settings, options_.sampleRate, options_.effects);
             fluid->settings_setint(settings, "synth.dynamic-sample-loading", 1);
-            fluid->settings_setint(settings, "synth.lock-memory", 0);
-            fluid->settings_setnum(settings, "synth.gain", 0.5);
-            fluid->settings_setint(settings, "synth.reverb.active", options_.effects ? 1 : 0);
-            fluid->settings_setint(settings, "synth.chorus.active", options_.effects ? 1 : 0);
             fluid->settings_setint(settings, "audio.period-size", options_.periodFrames);
             fluid->settings_setint(settings, "audio.periods", std::max(2, options_.periods));
             fluid->settings_setstr(settings, "audio.jack.id", "Velkaro");

@@ -2,6 +2,7 @@
 #include <future>
 #include <memory>
 
+#include "midi/MelodyRenderer.h"
 #include "midi/MidiInputs.h"
 #include "midi/MidiSystem.h"
 
@@ -11,12 +12,13 @@
 // tells a module of another build apart before anything of it is called.
 namespace velkaro {
 
-inline constexpr int kMidiModuleAbi = 1;
+inline constexpr int kMidiModuleAbi = 2;
 
 struct MidiModuleEntry {
     int abi;
     std::unique_ptr<MidiSystem> (*createOutputs)(std::shared_future<void> synthMayStart);
     std::unique_ptr<MidiInputSystem> (*createInputs)();
+    std::unique_ptr<MelodyRenderer> (*createRenderer)();
 };
 
 inline constexpr const char* kMidiModuleSymbol = "velkaro_midi_module";

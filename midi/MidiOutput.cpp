@@ -36,6 +36,11 @@ void MidiOutput::SendNote(int32_t note, int32_t velocity) {
     if (port_) sounding_.set(note, velocity != 0);
 }
 
+void MidiOutput::SendPercussion(int32_t note, int32_t velocity) {
+    if (!IsDataByte(note) || !IsDataByte(velocity)) return;
+    send(PackShortMessage(velocity, note, kNoteOn | kPercussionChannel));
+}
+
 void MidiOutput::SendProgramChange(int32_t program) {
     if (!IsDataByte(program)) return;
     send(PackShortMessage(0, program, kProgramChange));

@@ -33,6 +33,10 @@ public:
     void SendNote(int32_t note, int32_t velocity);
     void SendProgramChange(int32_t program);
     void SendController(int32_t controller, int32_t value);
+    // A note on the General MIDI percussion channel (channel 10), velocity 0
+    // releasing it. Such notes are the metronome's: they are not tracked as
+    // sounding (a drum sound ends by itself).
+    void SendPercussion(int32_t note, int32_t velocity);
     // What a MIDI keyboard plays besides notes and controllers.
     void SendChannelPressure(int32_t value);
     void SendPitchBend(int32_t lsb, int32_t msb);

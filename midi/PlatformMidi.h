@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/MelodyRenderer.h"
 #include "midi/MidiInputs.h"
 #include "midi/MidiSystem.h"
 
@@ -29,6 +30,9 @@ std::unique_ptr<MidiSystem> CreatePlatformMidiSystem(std::shared_future<void> sy
 // Windows: WinMM's input devices.
 std::unique_ptr<MidiInputSystem> CreatePlatformMidiInputs();
 
+// Linux: the built-in synthesizer's file renderer. Windows: none.
+std::unique_ptr<MelodyRenderer> CreatePlatformMelodyRenderer();
+
 // Why the machine's MIDI could not be had: the module that carries it is
 // missing (path: every place looked at, ", " between them), did not load
 // (loaderMessage: what the system's loader said), or is of another build.
@@ -43,6 +47,10 @@ struct MidiModuleFailure {
 struct PlatformMidi {
     std::unique_ptr<MidiSystem> outputs;
     std::unique_ptr<MidiInputSystem> inputs;
+    // Renders melodies into audio files with the built-in synthesizer;
+    // none on Windows (no built-in synthesizer) or when the module did not
+    // load.
+    std::unique_ptr<MelodyRenderer> renderer;
     // Set when the module did not load: then `outputs` has no device and
     // `inputs` no port, and the program goes on as on a machine without
     // MIDI (it warns that no device opens).

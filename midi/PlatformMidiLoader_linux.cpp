@@ -50,6 +50,7 @@ PlatformMidi LoadPlatformMidi(const std::vector<std::string>& candidates) {
     auto seen = std::make_shared<std::promise<void>>();
     midi.outputs = entry->createOutputs(seen->get_future().share());
     midi.inputs = entry->createInputs();
+    midi.renderer = entry->createRenderer();
     midi.windowSeen = [seen, once = std::make_shared<std::once_flag>()] {
         std::call_once(*once, [&] { seen->set_value(); });
     };

@@ -5,6 +5,7 @@
 
 extern "C" __attribute__((visibility("default"))) const velkaro::MidiModuleEntry* velkaro_midi_module() {
     static const velkaro::MidiModuleEntry entry{velkaro::kMidiModuleAbi, &velkaro::CreatePlatformMidiSystem,
-                                                &velkaro::CreatePlatformMidiInputs};
+                                                &velkaro::CreatePlatformMidiInputs,
+                                                &velkaro::CreatePlatformMelodyRenderer};
     return &entry;
 }

@@ -5,6 +5,7 @@
 
 #include "midi/FluidSynthOutput.h"
 #include "midi/PlatformMidiSystem.h"
+#include "midi/audio/FileRenderer.h"
 
 namespace velkaro {
 
@@ -155,5 +156,7 @@ std::unique_ptr<MidiSystem> CreatePlatformMidiSystem(std::shared_future<void> sy
                                                 read, std::move(own),
                                                 [firstUse] { firstUse->set_value(); });
 }
+
+std::unique_ptr<MelodyRenderer> CreatePlatformMelodyRenderer() { return CreateFluidFileRenderer(); }
 
 }  // namespace velkaro

@@ -143,3 +143,10 @@ std::unique_ptr<MidiSystem> CreatePlatformMidiSystem(std::shared_future<void>) {
 std::unique_ptr<MidiInputSystem> CreatePlatformMidiInputs() { return std::make_unique<WinMmInputs>(); }
 
 }  // namespace velkaro
+
+namespace velkaro {
+
+// WinMM has no built-in synthesizer of ours to render with.
+std::unique_ptr<MelodyRenderer> CreatePlatformMelodyRenderer() { return nullptr; }
+
+}  // namespace velkaro

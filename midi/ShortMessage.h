@@ -12,6 +12,9 @@ enum : int32_t {
     kPitchBend = 0xE0,
 };
 
+// The channel nibble of General MIDI's percussion channel (channel 10).
+inline constexpr int32_t kPercussionChannel = 9;
+
 // The short-message word: status + data1 * 256 + data2 * 65536, a plain
 // 32-bit sum (nothing masked, so out-of-range values carry upwards).
 constexpr uint32_t PackShortMessage(int32_t data2, int32_t data1, int32_t status) {

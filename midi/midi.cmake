@@ -7,6 +7,7 @@ add_library(velkaro_midi STATIC
   midi/DeviceMenu.cpp
   midi/EchoGuard.cpp
   midi/MidiOutput.cpp
+  midi/Metronome.cpp
   midi/TimeLine.cpp
   midi/Wait.cpp
   midi/ChannelMessage.cpp
@@ -45,6 +46,7 @@ else()
     midi/RtMidiClients.cpp
     midi/RtMidiInputs.cpp
     midi/RtMidiOutputs.cpp
+    midi/audio/FileRenderer.cpp
     midi/audio/FluidDriverOutput.cpp
     midi/audio/FluidLibrary.cpp
     midi/audio/PipeWireOutput.cpp

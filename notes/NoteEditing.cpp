@@ -2,6 +2,7 @@
 
 #include "core/CommandError.h"
 #include "notes/NoteEntry.h"
+#include "notes/Quantize.h"
 
 namespace velkaro {
 
@@ -67,6 +68,13 @@ void NoteEditor::Equalize(const std::string& lngText) {
     const int32_t d = StrToIntDef(lngText, 1);
     const std::string result = EqualizeDurations(CommaText(list_.All()), d);
     list_.SetAll(result.empty() ? std::vector<std::string>{} : SplitAtCommas(result));
+}
+
+void NoteEditor::Quantize(int32_t grid) {
+    if (list_.Count() == 0) return;
+    std::vector<std::string> quantized = QuantizeEntries(list_.All(), grid);
+    NoteHistory::Scope step(history_, EditKind::Quantize);
+    list_.SetAll(std::move(quantized));
 }
 
 void NoteEditor::AppendRecorded(const std::string& entry) {

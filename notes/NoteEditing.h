@@ -39,6 +39,11 @@ public:
     void AddRest(int32_t ms);
     // N34Click.
     void Equalize(const std::string& lngText);
+    // "Выровнять по доле": every boundary on the grid (see QuantizeEntries),
+    // as one replacement of the whole list, so that one undo restores it.
+    // Selects nothing; CurrentEntry stays. An entry that does not convert
+    // fails with its conversion error and leaves the list as it was.
+    void Quantize(int32_t grid);
     // N9Click: plays the whole list unless a playback is busy.
     void PlayAll();
 

@@ -48,6 +48,7 @@ enum class EditKind : uint8_t {
     LoadMidi,    // a .mid file loaded
     Restore,     // unsaved notes of an earlier run restored
     AddPlayed,   // "Добавить сыгранное"
+    Quantize,    // "Выровнять по доле"
 };
 
 class NoteHistory final : NoteListJournal {

@@ -20,6 +20,17 @@ int64_t ScaledDurationMs(int32_t durationMs, int32_t tempo) {
     return TicksToMs(DurationTicks(durationMs), tempo);
 }
 
+MelodySchedule ScheduleMelody(const std::vector<std::string>& entries, int32_t tempo) {
+    MelodySchedule schedule;
+    for (const std::string& entry : entries) {
+        const ParsedEntry e = ParseNoteEntry(entry);
+        const int64_t ms = ScaledDurationMs(e.duration, tempo);
+        if (e.note != -1) schedule.notes.push_back({e.note, schedule.lengthMs, ms});
+        schedule.lengthMs += ms;
+    }
+    return schedule;
+}
+
 void MelodyPlayer::Tell(const SoundingEntry& entry) const {
     if (entryListener_) entryListener_(entry);
 }

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "midi/MelodyRenderer.h"
 #include "midi/Wait.h"
 
 namespace velkaro {
@@ -16,6 +18,16 @@ int64_t DurationTicks(int32_t durationMs);
 int64_t TicksToMs(int64_t ticks, int32_t tempo);
 // Both steps: what an entry lasts when played at a tempo.
 int64_t ScaledDurationMs(int32_t durationMs, int32_t tempo);
+
+// The entries as PlayMelody plays them at a tempo, as a schedule: every
+// entry starts where the one before it ended and lasts ScaledDurationMs;
+// rests only take their time. lengthMs: the whole melody's. Fails with the
+// conversion error of the first entry that does not convert.
+struct MelodySchedule {
+    std::vector<TimedNote> notes;
+    int64_t lengthMs = 0;
+};
+MelodySchedule ScheduleMelody(const std::vector<std::string>& entries, int32_t tempo);
 
 // Which entry of the note list sounds during a playback of the list (or of
 // a clicked entry): its position in the list, and when it started and ends

@@ -8,6 +8,7 @@ add_library(velkaro_notes STATIC
   notes/NoteList.cpp
   notes/NoteTimeIndex.cpp
   notes/Playback.cpp
+  notes/Quantize.cpp
   notes/TextFiles.cpp
   notes/UnsavedNotes.cpp
 )

@@ -1,6 +1,7 @@
 # velkaro_performance: the key map, the keyboard loop, the on-screen keys,
 # the instruments and the desktop key-state sources.
 add_library(velkaro_performance STATIC
+  performance/BeatKeeper.cpp
   performance/InputMenu.cpp
   performance/InputPlayer.cpp
   performance/KeyLights.cpp

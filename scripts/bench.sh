@@ -9,6 +9,12 @@
 #     among them bench_key_to_sound (key press to sound at the audio server);
 #   - bench_key_to_sound --melody 60 --load: the underruns of a minute of
 #     melody with both cores busy (stress-ng);
+#   - bench_key_to_sound --metronome 600 --tempo 90 --server-realtime: ten
+#     minutes of the program's metronome at tempo 90, its clicks at the sink
+#     against their beat grid;
+#     bench_metronome 600 90: the clicks' sends against the grid for ten
+#     minutes at tempo 90; bench_midi_input --metronome: MIDI input to
+#     SendNote alone and while the metronome clicks, side by side;
 #   - both bench_key_to_sound runs again with --server-realtime: the private
 #     desktop's PulseAudio then has the real-time priority a desktop's audio
 #     server takes through RealtimeKit;
@@ -56,12 +62,21 @@ for prog in "${programs[@]}"; do
     scripts/with-desktop.sh "$prog" "${args[@]}" || failed+=("${prog#build/}")
 done
 if [ -x build/bench_key_to_sound ]; then
-    for args in "--melody 60 --load" "--server-realtime" "--melody 60 --load --server-realtime"; do
+    for args in "--melody 60 --load" "--server-realtime" "--melody 60 --load --server-realtime" \
+        "--metronome 600 --tempo 90 --server-realtime"; do
         echo
         echo "=== bench_key_to_sound $args"
         # shellcheck disable=SC2086 # the words of $args are the options
         scripts/with-desktop.sh build/bench_key_to_sound $args || failed+=("bench_key_to_sound $args")
     done
+fi
+if [ -x build/bench_metronome ]; then
+    echo
+    echo "=== bench_metronome 600 90 (ten minutes at tempo 90)"
+    scripts/with-desktop.sh build/bench_metronome 600 90 || failed+=("bench_metronome 600 90")
+    echo
+    echo "=== bench_midi_input --metronome"
+    scripts/with-desktop.sh build/bench_midi_input --metronome || failed+=("bench_midi_input --metronome")
 fi
 if [ -x build/bench_key_to_sound ]; then
     echo

@@ -4,6 +4,8 @@ add_executable(core_tests
   tests/core/note_entry_test.cpp
   tests/core/playback_test.cpp
   tests/core/note_editing_test.cpp
+  tests/core/quantize_test.cpp
+  tests/core/metronome_test.cpp
   tests/core/note_list_test.cpp
   tests/core/note_time_index_test.cpp
   tests/core/note_history_test.cpp

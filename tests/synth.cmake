@@ -48,3 +48,8 @@ gtest_discover_tests(midi_input_jack_tests PROPERTIES TIMEOUT 120 RUN_SERIAL TRU
 add_executable(audio_buffer_tests tests/synth/audio_buffer_test.cpp)
 target_link_libraries(audio_buffer_tests PRIVATE velkaro_midi_linux PkgConfig::LIBPULSE GTest::gtest_main)
 gtest_discover_tests(audio_buffer_tests PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+
+# Melodies rendered into audio files, read back.
+add_executable(audio_file_tests tests/synth/audio_file_test.cpp)
+target_link_libraries(audio_file_tests PRIVATE velkaro_midi_linux velkaro_notes GTest::gtest_main)
+gtest_discover_tests(audio_file_tests PROPERTIES TIMEOUT 120)

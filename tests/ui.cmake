@@ -15,6 +15,8 @@ add_executable(ui_tests
   tests/ui/TrayAboutTest.cpp
   tests/ui/SafetyNetTest.cpp
   tests/ui/MidiLoadWindowTest.cpp
+  tests/ui/BeatWindowTest.cpp
+  tests/ui/AudioFileWindowTest.cpp
   tests/ui/NoteFileCommandsTest.cpp
   tests/ui/PianoRollWindowTest.cpp
   tests/ui/EditWindowTest.cpp

@@ -6,7 +6,11 @@
 // unrelated to the loop, as a player's do, so each one finds the loop
 // asleep; then a burst of 1,000 at once.
 //
-//   bench_midi_input [messages]
+// With --metronome the same is measured twice, side by side: alone, and
+// while the metronome clicks on the same output at tempo 120 (its timer on
+// the same event loop, its clicks not counted as sends).
+//
+//   bench_midi_input [messages] [--metronome]
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -21,10 +25,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/MetronomeTimer.h"
 #include "bench/LatencyStats.h"
 #include "core/Clock.h"
 #include "core/RunSignal.h"
+#include "midi/Metronome.h"
 #include "midi/MidiOutput.h"
+#include "midi/ShortMessage.h"
 #include "performance/InputPlayer.h"
 #include "performance/KeyLights.h"
 #include "performance/KeyMap.h"
@@ -36,11 +43,13 @@ namespace {
 
 using namespace velkaro;
 
-// An output that notes when each word was sent.
+// An output that notes when each word was sent (the metronome's clicks on
+// the percussion channel are only counted).
 class StampingSystem final : public MidiSystem {
 public:
     std::vector<int64_t> sentNs;
     std::atomic<size_t> count{0};
+    size_t clicks = 0;
     int deviceCount() override { return 1; }
     std::optional<std::string> productName(int) override { return std::string("stamp"); }
     std::unique_ptr<MidiPort> open(int) override { return std::make_unique<Port>(*this); }
@@ -48,7 +57,11 @@ public:
 private:
     struct Port final : MidiPort {
         explicit Port(StampingSystem& s) : s_(s) {}
-        void sendShort(uint32_t) override {
+        void sendShort(uint32_t word) override {
+            if ((word & 0x0F) == kPercussionChannel) {
+                ++s_.clicks;
+                return;
+            }
             s_.sentNs.push_back(SteadyNowNs());
             s_.count.store(s_.sentNs.size(), std::memory_order_release);
         }
@@ -66,11 +79,8 @@ std::string LoadAverage() {
     return line;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const int messages = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+// One measurement; true when every message was sent.
+bool Measure(int messages, bool clicking) {
 
     StampingSystem system;
     MidiOutput out(system);
@@ -95,6 +105,13 @@ int main(int argc, char** argv) {
     QObject context;
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &context,
                      [&] { loop.Pass(); });
+
+    Metronome metronome(clock, out);
+    MetronomeTimer metronomeTimer(metronome);
+    if (clicking) {
+        metronome.Start(120);
+        metronomeTimer.Due();
+    }
 
     std::vector<int64_t> arrivedNs;
     arrivedNs.reserve(static_cast<size_t>(messages) + 1000);
@@ -136,11 +153,29 @@ int main(int argc, char** argv) {
     const Stats one = Summarize(us);
     const double burstUs =
         static_cast<double>(system.sentNs.back() - arrivedNs[static_cast<size_t>(messages)]) / 1000.0;
-    std::printf("MIDI input port -> SendNote, %d messages 1-3 ms apart:\n", messages);
+    metronome.Stop();
+    std::printf("MIDI input port -> SendNote, %d messages 1-3 ms apart%s:\n", messages,
+                clicking ? ", the metronome clicking at 120" : "");
     std::printf("  median %.1f us, p99 %.1f us, max %.1f us (goal: p99 <= 1000 us)\n", one.median, one.p99,
                 one.max);
     std::printf("  burst of 1000: all %zu sent, the last %.1f us after the first arrived\n",
                 system.sentNs.size() - static_cast<size_t>(messages), burstUs);
+    if (clicking) std::printf("  clicks sent meanwhile: %zu\n", system.clicks);
     std::printf("  load average: %s\n", LoadAverage().c_str());
-    return system.sentNs.size() == arrivedNs.size() ? 0 : 1;
+    return system.sentNs.size() == arrivedNs.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int messages = 2000;
+    bool metronome = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--metronome") metronome = true;
+        else messages = std::max(10, std::atoi(argv[i]));
+    }
+    bool ok = Measure(messages, false);
+    if (metronome) ok = Measure(messages, true) && ok;
+    return ok ? 0 : 1;
 }

@@ -37,7 +37,12 @@ bool Load(FluidLibrary& f) {
            FindFunction(library, "fluid_synth_get_active_voice_count", f.active_voice_count) &&
            FindFunction(library, "fluid_synth_write_float", f.write_float) &&
            FindFunction(library, "new_fluid_audio_driver2", f.new_audio_driver2) &&
-           FindFunction(library, "delete_fluid_audio_driver", f.delete_audio_driver);
+           FindFunction(library, "delete_fluid_audio_driver", f.delete_audio_driver) &&
+           FindFunction(library, "new_fluid_file_renderer", f.new_file_renderer) &&
+           FindFunction(library, "delete_fluid_file_renderer", f.delete_file_renderer) &&
+           FindFunction(library, "fluid_file_renderer_process_block", f.file_renderer_process_block) &&
+           FindFunction(library, "fluid_settings_getint", f.settings_getint) &&
+           FindFunction(library, "fluid_settings_getnum", f.settings_getnum);
 }
 
 }  // namespace

@@ -30,6 +30,12 @@ struct FluidLibrary {
     decltype(&::fluid_synth_write_float) write_float;
     decltype(&::new_fluid_audio_driver2) new_audio_driver2;
     decltype(&::delete_fluid_audio_driver) delete_audio_driver;
+    // The file renderer (audio files of a melody).
+    decltype(&::new_fluid_file_renderer) new_file_renderer;
+    decltype(&::delete_fluid_file_renderer) delete_file_renderer;
+    decltype(&::fluid_file_renderer_process_block) file_renderer_process_block;
+    decltype(&::fluid_settings_getint) settings_getint;
+    decltype(&::fluid_settings_getnum) settings_getnum;
 };
 
 // Loads FluidSynth's library the first time (any thread; the others wait

@@ -15,7 +15,7 @@ namespace velkaro {
 namespace {
 
 // The test program is built beside the program and its module.
-TEST(MidiModule, FoundBesideTheProgramGivesTheSynthesizerAndTheInputs) {
+TEST(MidiModule, FoundBesideTheProgramGivesTheSynthesizerTheInputsAndTheRenderer) {
     const std::vector<std::string> candidates = MidiModuleCandidates();
     ASSERT_FALSE(candidates.empty());
     PlatformMidi midi = LoadPlatformMidi(candidates);
@@ -24,6 +24,7 @@ TEST(MidiModule, FoundBesideTheProgramGivesTheSynthesizerAndTheInputs) {
     ASSERT_GE(midi.outputs->deviceCount(), 1);
     EXPECT_EQ(midi.outputs->productName(0), std::optional<std::string>("FluidSynth Synthesizer"));
     EXPECT_EQ(midi.outputs->productName(MidiSystem::kMapper), std::optional<std::string>("Velkaro MIDI Mapper"));
+    EXPECT_NE(midi.renderer, nullptr);
 }
 
 TEST(MidiModule, TheFirstCandidateThatExistsIsTaken) {
@@ -57,6 +58,7 @@ TEST_P(MidiModuleFailures, LeaveAMachineWithoutMidi) {
     EXPECT_EQ(midi.outputs->open(0), nullptr);
     EXPECT_EQ(midi.outputs->open(MidiSystem::kMapper), nullptr);
     EXPECT_TRUE(midi.inputs->PortNames().empty());
+    EXPECT_EQ(midi.renderer, nullptr);
 }
 
 std::string TextFile() {

@@ -163,6 +163,9 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         {"txt3", "N1", "Сохранить записанные ноты в *.txt", "F10", false, false, true},
         {"txt4", "N1", "Загрузить ноты из *.txt", "F11", false, false, true},
         {"mid3", "N1", "Загрузить ноты из *.mid", "Ctrl+F11", false, false, true},
+#ifndef _WIN32  // no built-in synthesizer to render with there
+        {"wav1", "N1", "Сохранить записанные ноты в *.wav", "Ctrl+F9", false, false, true},
+#endif
         {"restore1", "N1", "Восстановить несохранённые ноты", "F12", false, false, true},
         {"N23", "N1", "", "", false, false, true},
         {"N2", "N1", "&Выход", "Ctrl+D", false, false, true},
@@ -175,6 +178,12 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         {"N15", "N3", "Играть записанное", "F5", false, false, true},
         {"stop1", "N3", "Остановить", "F4", false, false, true},
         {"N16", "N3", "Очистить записанное", "F6", false, false, true},
+        {"metronome1", "N3", "Метроном", "Ctrl+F8", true, false, true},
+        {"bar1", "N3", "Долей в такте", "", false, false, true},
+        {"bar2", "bar1", "2", "", true, false, true},
+        {"bar3", "bar1", "3", "", true, false, true},
+        {"bar4", "bar1", "4", "", true, true, true},
+        {"bar6", "bar1", "6", "", true, false, true},
         {"N5", "N3", "Играть демо-мелодии", "", false, false, true},
         {"N6", "N5", "Кукарача", "F1", false, false, true},
         {"N7", "N5", "Рыжий Конь", "F2", false, false, true},
@@ -192,6 +201,10 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         {"N11", "NotesMenu", "Удалить текущую", "Del", false, false, true},
         {"N12", "NotesMenu", "Добавить в текущую позицию", "Ins", false, false, true},
         {"N34", "NotesMenu", "Уравнять длительность", "", false, false, true},
+        {"quantize1", "NotesMenu", "Выровнять по доле", "", false, false, true},
+        {"quantize4", "quantize1", "1/4", "", false, false, true},
+        {"quantize8", "quantize1", "1/8", "", false, false, true},
+        {"quantize16", "quantize1", "1/16", "", false, false, true},
         {"N25", "NotesMenu", "Добавить паузу", "", false, false, true},
         {"N26", "N25", "Целая", "Ctrl+F1", false, false, true},
         {"N27", "N25", "Вторая", "Ctrl+F2", false, false, true},
@@ -201,6 +214,9 @@ TEST_F(MainFormLayout, MenuItemsCaptionsShortcutsChecksAndVisibility) {
         {"N31", "N25", "Тридцать вторая", "Ctrl+F6", false, false, true},
         {"N32", "N25", "Шестьдесят четвертая", "Ctrl+F7", false, false, true},
         {"N13", "NotesMenu", "Сохранить в *.mid файл", "F9", false, false, true},
+#ifndef _WIN32
+        {"wav2", "NotesMenu", "Сохранить в *.wav файл", "Ctrl+F9", false, false, true},
+#endif
         {"txt1", "NotesMenu", "Сохранить ноты в *.txt файл", "F10", false, false, true},
         {"txt2", "NotesMenu", "Загрузить ноты из *.txt файла", "F11", false, false, true},
         {"mid2", "NotesMenu", "Загрузить ноты из *.mid файла", "Ctrl+F11", false, false, true},
