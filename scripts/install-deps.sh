@@ -35,6 +35,7 @@ TEST_PACKAGES=(
     sway wtype                 # a headless Wayland desktop and typing into it
     dpkg-dev lintian appstream  # the Debian package: computed dependencies and its checks
     stress-ng                  # a full load of every core for the audio benchmark
+    ccache                     # keeps what was compiled for the next build (CMakeLists.txt)
     # The VM lane (scripts/with-vm.sh, scripts/test-vm.sh): QEMU, the kernel
     # it boots, busybox as the initramfs's /init, and the sequencer's tools.
     qemu-system-x86 qemu-system-data linux-image-amd64 busybox-static cpio xz-utils

@@ -1,7 +1,5 @@
 # Tests of the main window, on the offscreen platform.
-add_executable(ui_tests
-  tests/ui/UiTestMain.cpp
-  tests/ui/UiSupport.cpp
+velkaro_add_test(ui_tests
   tests/ui/MainFormLayoutTest.cpp
   tests/ui/MainFormTest.cpp
   tests/ui/ErrorReportTest.cpp
@@ -15,13 +13,7 @@ add_executable(ui_tests
   tests/ui/TrayAboutTest.cpp
   tests/ui/SafetyNetTest.cpp
   tests/ui/MidiLoadWindowTest.cpp
-)
-set_target_properties(ui_tests PROPERTIES AUTOMOC ON)
-target_compile_definitions(ui_tests PRIVATE VELKARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-target_link_libraries(ui_tests PRIVATE velkaro_ui velkaro_fakes Qt6::Test GTest::gtest GTest::gmock)
-gtest_discover_tests(ui_tests
-  DISCOVERY_MODE PRE_TEST
-  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  MAIN window OFFSCREEN)
 
 # The real program: how it ends.
 if(TARGET velkaro AND NOT WIN32)

@@ -12,16 +12,8 @@ if(NOT WIN32)
   # The desktop-wide keyboard against our own dialogs and menus: XTest types
   # into them on the run's X server (skipped without one).
   if(TARGET ui_tests AND TARGET velkaro_performance)
-    add_executable(ui_desktop_keys_tests
-      tests/ui/OwnDialogKeysTest.cpp
-      tests/ui/UiSupport.cpp
-      tests/ui/UiTestMain.cpp
-    )
-    target_link_libraries(ui_desktop_keys_tests PRIVATE
-      velkaro_ui velkaro_performance velkaro_fakes Qt6::Test GTest::gtest PkgConfig::XTST PkgConfig::X11LIBS)
-    gtest_discover_tests(ui_desktop_keys_tests
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+    velkaro_add_test(ui_desktop_keys_tests tests/ui/OwnDialogKeysTest.cpp
+      LIBS velkaro_performance PkgConfig::XTST PkgConfig::X11LIBS MAIN window PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
   endif()
   if(TARGET velkaro)
     add_test(NAME velkaro_unsaved_notes
