@@ -19,7 +19,7 @@
 #include "notes/NoteList.h"
 #include "notes/TextFiles.h"
 #include "notes/UnsavedNotes.h"
-#include "tests/SpinUntil.h"
+#include "tests/support/Wait.h"
 #include "tests/files/FilesTestSupport.h"
 
 namespace velkaro {

@@ -31,11 +31,11 @@
 #include "smf/MidiExport.h"
 #include "tests/files/FilesTestSupport.h"
 #include "tests/ui/UiSupport.h"
+#include "tests/support/Text.h"
 
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kMemorySlack = 3;  // the sanitizer's own bookkeeping

@@ -9,17 +9,18 @@
 #include "midi/FluidSynthEngine.h"
 #include "midi/ShortMessage.h"
 #include "tests/synth/Signal.h"
+#include "tests/support/MidiWords.h"
 
 namespace velkaro {
 namespace {
 
-using test::EstimatePitch;
-using test::NoteHz;
-using test::Rms;
+using testing::EstimatePitch;
+using testing::NoteOn;
+using testing::NoteHz;
+using testing::Rms;
 
 constexpr auto kLoadTimeout = std::chrono::seconds(30);
 
-uint32_t NoteOn(int note, int velocity = 127) { return PackShortMessage(velocity, note, kNoteOn); }
 uint32_t Program(int program) { return PackShortMessage(0, program, kProgramChange); }
 uint32_t Controller(int controller, int value) { return PackShortMessage(value, controller, kControlChange); }
 
@@ -218,7 +219,7 @@ TEST(SynthWithoutFont, MissingSoundFontRendersSilence) {
     EXPECT_FALSE(engine.fontLoaded());
     std::vector<float> out(2 * 4800, 1.0f);
     engine.render(out.data(), 4800);
-    EXPECT_LT(test::Peak(out), 1e-6);
+    EXPECT_LT(testing::Peak(out), 1e-6);
 }
 
 }  // namespace

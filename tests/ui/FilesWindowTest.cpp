@@ -17,11 +17,11 @@
 #include "app/SimpleCombo.h"
 #include "tests/files/FilesTestSupport.h"
 #include "tests/ui/UiSupport.h"
+#include "tests/support/Text.h"
 
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 

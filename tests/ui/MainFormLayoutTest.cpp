@@ -18,11 +18,11 @@
 #include "app/KeyPanel.h"
 #include "app/SimpleCombo.h"
 #include "tests/ui/UiSupport.h"
+#include "tests/support/Text.h"
 
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 class MainFormLayout : public ::testing::Test {
 protected:

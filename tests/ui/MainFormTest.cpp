@@ -17,11 +17,11 @@
 #include "app/Texts.h"
 #include "midi/DeviceMenu.h"
 #include "tests/ui/UiSupport.h"
+#include "tests/support/Text.h"
 
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kVkZ = 90;
 

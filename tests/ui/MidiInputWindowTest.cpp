@@ -14,13 +14,13 @@
 #include "app/Texts.h"
 #include "midi/ChannelMessage.h"
 #include "tests/ui/UiSupport.h"
+#include "tests/support/Text.h"
 
 namespace velkaro::testing {
 namespace {
 
 constexpr int kVkZ = 90;
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 QStringList Captions(QMenu* menu) {
     QStringList c;

@@ -18,7 +18,7 @@
 
 #include "tests/ui/UiSupport.h"
 #include "performance/X11KeySource.h"
-#include "tests/SpinUntil.h"
+#include "tests/support/Wait.h"
 #include "tests/fakes/Fakes.h"
 
 #include <X11/Xlib.h>

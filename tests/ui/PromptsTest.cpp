@@ -7,11 +7,11 @@
 #include "app/Prompts.h"
 #include "app/Startup.h"
 #include "tests/ui/UiSupport.h"
+#include "tests/support/Text.h"
 
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 TEST(QtPrompts, ANoticeIsAnOkBoxWithItsIconTitleAndText) {
     InstallRussianTranslation(*QCoreApplication::instance());
