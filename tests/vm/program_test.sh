@@ -21,16 +21,14 @@
 # Skipped (exit code 77) without /dev/snd/seq, /dev/uinput or the tools.
 set -u
 app=${1:?usage: $0 VELKARO}
-skip=77
-here=$(cd "$(dirname "$0")" && pwd)
+wait_limit=60 # TCG is slow
+# shellcheck source=tests/support/desktop.sh
+. "$(dirname "$0")/../support/desktop.sh"
 
-[ -e /dev/snd/seq ] || { echo "no ALSA sequencer here: skipped (the VM lane has one)"; exit $skip; }
-for tool in aseqdump aconnect xdotool xwininfo stdbuf python3; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit $skip; }
-done
-[ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit $skip; }
+[ -e /dev/snd/seq ] || skip "no ALSA sequencer here (the VM lane has one)"
+need_tools aseqdump aconnect xdotool xwininfo stdbuf python3
+need_display
 
-work=$(mktemp -d)
 app_pid=
 dump_pid=
 kbd_pid=
@@ -40,24 +38,9 @@ cleanup() {
     [ -n "$dump_pid" ] && kill -INT "$dump_pid" 2>/dev/null
     [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
     [ -n "$kbd_pid" ] && { exec 3>&-; wait "$kbd_pid" 2>/dev/null; }
-    rm -rf "$work"
 }
-trap cleanup EXIT
-fail() {
-    echo "FAILED: $*"
-    [ -f "$work/app.log" ] && sed 's/^/  velkaro: /' "$work/app.log"
-    [ -f "$work/dump.log" ] && sed 's/^/  aseqdump: /' "$work/dump.log"
-    exit 1
-}
-# Waits up to 60 s (TCG is slow) for a condition.
-wait_for() {
-    local end=$((SECONDS + 60))
-    while [ "$SECONDS" -lt "$end" ]; do
-        "$@" && return 0
-        sleep 0.2
-    done
-    "$@"
-}
+show_log "$work/app.log" velkaro
+show_log "$work/dump.log" aseqdump
 
 through=$(aconnect -o | sed -n "s/^client \([0-9]*\): 'Midi Through'.*/\1/p" | head -n 1)
 [ -n "$through" ] || fail "no Midi Through client"
@@ -73,7 +56,7 @@ events() { grep -cE "Note|Control|Program|Pitch" "$work/dump.log"; }
 start_app() {
     "$@" > "$work/app.log" 2>&1 < /dev/null &
     app_pid=$!
-    wid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Velkaro v1\.6$' | head -n 1)
+    wid=$(program_window)
     [ -n "$wid" ] || fail "the window did not appear"
     xdotool windowfocus --sync "$wid" 2>/dev/null
     sleep 1
@@ -110,7 +93,8 @@ start_app "$app"
 # The output submenu: the mapper, the synthesizer, then Midi Through.
 choose 5 2
 press_z
-wait_for test "$(note_offs)" -ge 1 || fail "Z did not reach Midi Through (note-on and note-off)"
+offs_at_least() { [ "$(note_offs)" -ge "$1" ]; }
+wait_for offs_at_least 1 || fail "Z did not reach Midi Through (note-on and note-off)"
 [ "$(note_ons)" -eq 1 ] || fail "not one note-on for Z"
 grep -qE "Note on +0, note 60, velocity 127" "$work/dump.log" || fail "Z's note-on is not note 60 velocity 127"
 echo "output Midi Through: Z gave note-on 60 velocity 127 and its note-off"
@@ -157,14 +141,14 @@ choose 5 2
 # Another program's window in front.
 xmessage -geometry 300x100+0+0 "another window" > /dev/null 2>&1 &
 other_pid=$!
-other=$(timeout 60 xdotool search --sync --onlyvisible --name '^xmessage$' | head -n 1)
+other=$(program_window '^xmessage$')
 [ -n "$other" ] || fail "the other window did not appear"
 xdotool windowfocus --sync "$other"
 [ "$(xdotool getwindowfocus)" = "$other" ] || fail "the other window has no focus"
 echo "down z" >&3
 sleep 0.4
 echo "up z" >&3
-wait_for test "$(note_offs)" -gt "$offs_before" \
+wait_for offs_at_least $((offs_before + 1)) \
     || fail "Z on the uinput keyboard did not reach Midi Through with another window in front"
 [ "$(note_ons)" -eq $((ons_before + 1)) ] || fail "not one note-on for Z on the uinput keyboard"
 echo "uinput keyboard, another window focused: Z gave note 60 on Midi Through"
@@ -173,8 +157,7 @@ other_pid=
 xdotool windowfocus --sync "$wid" 2>/dev/null
 echo "down 1" >&3  # Esc
 echo "up 1" >&3
-wait_for sh -c "! kill -0 $app_pid 2>/dev/null" || fail "Esc on the uinput keyboard did not end the program"
-wait "$app_pid"
+ended_with "$app_pid" "Esc on the uinput keyboard"
 rc=$?
 app_pid=
 [ "$rc" -eq 0 ] || fail "Esc ended the program with code $rc"
