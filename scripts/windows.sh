@@ -13,9 +13,11 @@
 #  5. packs build-windows/Velkaro-<version>-win64.zip (velkaro.exe, the Qt
 #     and MinGW DLLs, the plugins, the Russian translation, a read-me) and,
 #     with Debian's nsis, an installer beside it.
-# With --qt-only it stops after step 2.
+# With --qt-only it stops after step 2. The tests run four at a time unless
+# CTEST_PARALLEL_LEVEL says otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-4}
 root=$PWD
 
 qt_only=0

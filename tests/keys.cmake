@@ -11,7 +11,7 @@ if(WIN32)
   target_link_libraries(keys_win_desktop_check PRIVATE velkaro_performance Qt6::Gui)
   add_test(NAME keys_win_desktop
     COMMAND ${CMAKE_SOURCE_DIR}/tests/keys/win_desktop_keys_test.sh $<TARGET_FILE:keys_win_desktop_check>)
-  set_tests_properties(keys_win_desktop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
+  set_tests_properties(keys_win_desktop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RESOURCE_LOCK display)
 else()
   # The application's own key events, on the offscreen platform.
   velkaro_add_test(keys_window_tests tests/keys/WindowKeySourceTest.cpp LIBS velkaro_performance MAIN gui)
@@ -25,9 +25,9 @@ else()
   set_tests_properties(keys_evdev_as_ordinary_user PROPERTIES SKIP_RETURN_CODE 77)
 
   # The whole X desktop, on the display of $DISPLAY (skipped without one).
-  # They press keys on the shared display and take its focus, so they run
-  # alone.
+  # They press keys on the run's display and take its focus: one user of the
+  # display at a time (the lock "display").
   pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
   velkaro_add_test(keys_x11_tests tests/keys/X11KeySourceTest.cpp
-    LIBS velkaro_performance PkgConfig::XTST PkgConfig::X11LIBS MAIN x11 PROPERTIES RUN_SERIAL TRUE)
+    LIBS velkaro_performance PkgConfig::XTST PkgConfig::X11LIBS MAIN x11 PROPERTIES RESOURCE_LOCK display)
 endif()

@@ -18,4 +18,4 @@ set_tests_properties(robust_window_read_only_file_as_ordinary_user PROPERTIES
 # The machine's outputs failing: private PulseAudio and JACK servers.
 pkg_check_modules(ROBUST_JACK REQUIRED IMPORTED_TARGET jack)
 velkaro_add_test(robust_device_tests tests/robust/device_faults_test.cpp tests/robust/midi_system_start_test.cpp
-  LIBS velkaro_notes velkaro_midi_linux PkgConfig::LIBPULSE PkgConfig::ROBUST_JACK PROPERTIES TIMEOUT 120)
+  LIBS velkaro_notes velkaro_midi_linux PkgConfig::LIBPULSE PkgConfig::ROBUST_JACK PROPERTIES TIMEOUT 120 RESOURCE_LOCK jack)

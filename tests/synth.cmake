@@ -12,16 +12,17 @@ add_dependencies(midi_module_tests velkaro_midi_module)
 # Runs its own PulseAudio daemons and PipeWire sessions (null sinks), so it
 # needs no audio server.
 # Starts private PipeWire sessions through scripts/pipewire-session.sh.
-# They time the audio stream against the clock: one at a time.
+# They time the audio stream against the clock: one such test at a time
+# (the lock "audio_clock").
 velkaro_add_test(synth_audio_tests tests/synth/synth_audio_test.cpp
-  LIBS velkaro_midi_linux PkgConfig::LIBPULSE PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+  LIBS velkaro_midi_linux PkgConfig::LIBPULSE PROPERTIES TIMEOUT 120 RESOURCE_LOCK audio_clock)
 
 # Starts its own JACK servers (dummy backend) when jackd is installed, and
 # skips otherwise.
 # Their JACK servers and clients get in each other's way when run side by
-# side, so they run one at a time.
+# side, so one test with JACK runs at a time (the lock "jack").
 velkaro_add_test(external_ports_tests tests/synth/external_ports_test.cpp
-  LIBS velkaro_midi_linux PkgConfig::JACK PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+  LIBS velkaro_midi_linux PkgConfig::JACK PROPERTIES TIMEOUT 120 RESOURCE_LOCK jack)
 
 # The idle rule and the retiring thread the audio outputs share.
 velkaro_add_test(audio_parts_tests tests/synth/audio_parts_test.cpp LIBS velkaro_midi_linux)
@@ -29,9 +30,10 @@ velkaro_add_test(audio_parts_tests tests/synth/audio_parts_test.cpp LIBS velkaro
 # The MIDI input and the device lists, played by JACK clients of the test
 # on a private server; one at a time, as the external-port tests.
 velkaro_add_test(midi_input_jack_tests tests/synth/midi_input_jack_test.cpp
-  LIBS velkaro_fakes velkaro_midi_linux PkgConfig::JACK MAIN gui PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+  LIBS velkaro_fakes velkaro_midi_linux PkgConfig::JACK MAIN gui PROPERTIES TIMEOUT 120 RESOURCE_LOCK jack)
 
 # The audio stream's buffer sizes: the rule, and a stream on a private
-# PulseAudio daemon made to run empty; one at a time, as it times the stream.
+# PulseAudio daemon made to run empty; it times the stream, as the
+# synthesizer's audio tests do.
 velkaro_add_test(audio_buffer_tests tests/synth/audio_buffer_test.cpp
-  LIBS velkaro_midi_linux PkgConfig::LIBPULSE PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+  LIBS velkaro_midi_linux PkgConfig::LIBPULSE PROPERTIES TIMEOUT 120 RESOURCE_LOCK audio_clock)

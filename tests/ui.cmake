@@ -22,6 +22,4 @@ if(TARGET velkaro AND NOT WIN32)
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/velkaro_exit_test.sh $<TARGET_FILE:velkaro> ${way})
     set_tests_properties(velkaro_exit_${way} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
   endforeach()
-  # They drive their own X server with the keyboard; one at a time.
-  set_tests_properties(velkaro_exit_esc velkaro_exit_ctrl-d PROPERTIES RUN_SERIAL TRUE)
 endif()
