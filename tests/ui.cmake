@@ -13,6 +13,7 @@ velkaro_add_test(ui_tests
   tests/ui/TrayAboutTest.cpp
   tests/ui/SafetyNetTest.cpp
   tests/ui/MidiLoadWindowTest.cpp
+  tests/ui/NoteFileCommandsTest.cpp
   MAIN window OFFSCREEN)
 
 # The real program: how it ends.

@@ -67,13 +67,13 @@
 #include "app/LoopDriver.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
-#include "tests/support/MonitorTap.h"
 #include "core/Clock.h"
 #include "midi/MidiOutput.h"
 #include "midi/PlatformMidi.h"
 #include "notes/DemoTunes.h"
 #include "performance/KeyMap.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/support/MonitorTap.h"
 #include "tests/synth/Signal.h"
 
 namespace {
@@ -661,7 +661,8 @@ int main(int argc, char** argv) {
     VelkaroApplication app(argc, argv);
     SteadyClock clock;
     testing::FakeKeySource source;
-    TForm1 form;
+    NoteList melody;
+    TForm1 form(melody);
     Instrument instrument(midi, clock, source, form, form.notes());
     MidiOutput& out = instrument.output();
     StartInstrument(form, instrument, nullptr);

@@ -27,10 +27,10 @@
 
 #include "midi/FluidSynthEngine.h"
 #include "midi/PlatformMidi.h"
+#include "tests/support/Wait.h"
 #include "tests/synth/MonitorRecorder.h"
 #include "tests/synth/PipeWireServer.h"
 #include "tests/synth/PulseServer.h"
-#include "tests/support/Wait.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/CommandError.h"
-#include "tests/core/CommandFailure.h"
 #include "midi/ShortMessage.h"
 #include "notes/Playback.h"
+#include "tests/core/CommandFailure.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/support/MidiWords.h"
 

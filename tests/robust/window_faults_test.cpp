@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandErrorText.h"
+#include "app/Texts.h"
 #include "core/CommandError.h"
 #include "midi/ShortMessage.h"
 #include "notes/TextFiles.h"
 #include "smf/MidiExport.h"
 #include "tests/files/FilesTestSupport.h"
-#include "tests/ui/UiSupport.h"
 #include "tests/support/Text.h"
+#include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {

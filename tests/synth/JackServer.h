@@ -34,8 +34,11 @@ public:
     const std::string& name() const { return name_; }
 
     bool start() {
-        std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-d", "dummy",
-                                         "-r", "48000", "-p", "256"};
+        // -t: a client the busy machine has not run for a while is waited
+        // for, up to 10 s, instead of the half second after which the server
+        // refuses it (its opening fails, or it is thrown out).
+        std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-t", "10000",
+                                         "-d", "dummy", "-r", "48000", "-p", "256"};
         std::vector<std::string> env = {"JACK_NO_AUDIO_RESERVATION=1", PathVariable()};
         if (const char* home = std::getenv("HOME")) env.push_back(std::string("HOME=") + home);
         pid_ = StartQuietChild(std::move(args), std::move(env));

@@ -15,9 +15,9 @@
 #include "midi/SynthAudio.h"
 #include "midi/audio/BufferSteps.h"
 #include "midi/audio/Retirer.h"
+#include "tests/support/Wait.h"
 #include "tests/synth/MonitorRecorder.h"
 #include "tests/synth/PulseServer.h"
-#include "tests/support/Wait.h"
 
 namespace velkaro {
 namespace {

@@ -21,12 +21,12 @@
 #include "midi/PlatformMidi.h"
 #include "midi/PlatformMidiSystem.h"
 #include "midi/ShortMessage.h"
+#include "tests/support/MidiWords.h"
+#include "tests/support/Wait.h"
 #include "tests/synth/MonitorRecorder.h"
 #include "tests/synth/PipeWireServer.h"
 #include "tests/synth/PulseServer.h"
-#include "tests/support/Wait.h"
 #include "tests/synth/Signal.h"
-#include "tests/support/MidiWords.h"
 
 namespace velkaro {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "midi/FluidSynthEngine.h"
 #include "midi/ShortMessage.h"
-#include "tests/synth/Signal.h"
 #include "tests/support/MidiWords.h"
+#include "tests/synth/Signal.h"
 
 namespace velkaro {
 namespace {

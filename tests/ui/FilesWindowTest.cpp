@@ -16,8 +16,8 @@
 
 #include "app/SimpleCombo.h"
 #include "tests/files/FilesTestSupport.h"
-#include "tests/ui/UiSupport.h"
 #include "tests/support/Text.h"
+#include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {

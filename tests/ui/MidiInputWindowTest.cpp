@@ -13,8 +13,8 @@
 #include "app/KeyPanel.h"
 #include "app/Texts.h"
 #include "midi/ChannelMessage.h"
-#include "tests/ui/UiSupport.h"
 #include "tests/support/Text.h"
+#include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {

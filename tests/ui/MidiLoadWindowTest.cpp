@@ -24,8 +24,8 @@
 #include "notes/UnsavedNotes.h"
 #include "smf/MidiExport.h"
 #include "tests/files/FilesTestSupport.h"
-#include "tests/ui/UiSupport.h"
 #include "tests/support/Text.h"
+#include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {

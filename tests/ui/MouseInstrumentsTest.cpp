@@ -14,10 +14,10 @@
 
 #include "app/KeyPanel.h"
 #include "app/SimpleCombo.h"
-#include "app/InstrumentNames.h"
-#include "tests/ui/UiSupport.h"
+#include "app/Texts.h"
 #include "tests/support/MidiWords.h"
 #include "tests/support/Text.h"
+#include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {

@@ -24,9 +24,9 @@
 #include "app/KeyPanel.h"
 #include "app/Startup.h"
 #include "performance/KeyMap.h"
-#include "tests/ui/UiSupport.h"
 #include "tests/support/MidiWords.h"
 #include "tests/support/Text.h"
+#include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "app/Prompts.h"
 #include "app/Startup.h"
-#include "tests/ui/UiSupport.h"
 #include "tests/support/Text.h"
+#include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {

@@ -18,8 +18,8 @@
 #include "notes/TextFiles.h"
 #include "notes/UnsavedNotes.h"
 #include "tests/files/FilesTestSupport.h"
-#include "tests/ui/UiSupport.h"
 #include "tests/support/Text.h"
+#include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {

@@ -27,9 +27,9 @@
 #include "app/AboutBox.h"
 #include "app/KeyPanel.h"
 #include "notes/DemoTunes.h"
+#include "tests/support/Text.h"
 #include "tests/support/Wait.h"
 #include "tests/ui/UiSupport.h"
-#include "tests/support/Text.h"
 
 namespace velkaro::testing {
 namespace {

@@ -25,8 +25,8 @@
 #include "performance/KeyMap.h"
 #include "performance/Recorder.h"
 #include "tests/InputRig.h"
-#include "tests/support/Wait.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/support/Wait.h"
 #include "tests/vm/AlsaSeq.h"
 
 namespace velkaro {
