@@ -30,6 +30,10 @@ protected:
         if (DefaultSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     }
 
+    // A test with two engines starts the second once the first has read the
+    // font (Send waits for that): two synthesizers loading the same samples
+    // side by side on a busy machine once in a while left one of them deaf
+    // to the volume controller (FluidSynth's dynamic sample loading).
     static std::unique_ptr<FluidSynthEngine> Start(SynthOptions options = {}) {
         return std::make_unique<FluidSynthEngine>(std::move(options));
     }
@@ -110,8 +114,8 @@ class SynthRelease : public SynthRender, public ::testing::WithParamInterface<ui
 
 TEST_P(SynthRelease, ReleasedNoteFadesWhileHeldNoteRings) {
     auto held = Start();
-    auto released = Start();
     Send(*held, {Program(73), NoteOn(60)});
+    auto released = Start();
     Send(*released, {Program(73), NoteOn(60)});
     Render(*held, 0.3);
     Render(*released, 0.3);
@@ -136,8 +140,8 @@ TEST_F(SynthRender, ReleaseOfAnotherNoteLeavesTheNoteSounding) {
 
 TEST_F(SynthRender, VolumeControllerScalesTheOutput) {
     auto loud = Start();
-    auto silent = Start();
     Send(*loud, {Controller(7, 127), NoteOn(60)});
+    auto silent = Start();
     Send(*silent, {Controller(7, 0), NoteOn(60)});
     const auto l = Render(*loud, 0.5);
     const auto s = Render(*silent, 0.5);
