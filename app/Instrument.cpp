@@ -8,14 +8,16 @@ Instrument::Instrument(MidiSystem& midi, Clock& clock, KeyStateSource& source, L
       out_(midi),
       devices_(out_),
       melody_(notes, editor_),  // the editor is used only once built
-      recorder_(melody_),
+      played_(clock),
+      recorder_(melody_, &played_),
       pump_(clock),
       waiter_(run_, clock, pump_, out_),
       loop_(run_, keys_, out_, source, clock, window, ownUi_, melody_, lights_, recorder_),
       driver_(run_, loop_, source),
       mouse_(keys_, out_, clock, lights_, melody_, recorder_),
       player_(waiter_),
-      editor_(notes, player_),
+      history_(notes),
+      editor_(notes, player_, &history_),
       demo_(waiter_, [this] { return keys_.CurrentOctave; }),
       input_(inputs ? *inputs : noInputs_, out_, keys_, lights_, recorder_, clock),
       inputDevices_(input_) {

@@ -13,6 +13,7 @@
 #include "midi/Wait.h"
 #include "notes/DemoTunes.h"
 #include "notes/NoteEditing.h"
+#include "notes/NoteHistory.h"
 #include "notes/NoteList.h"
 #include "notes/Playback.h"
 #include "performance/InputMenu.h"
@@ -22,6 +23,7 @@
 #include "performance/KeyStateSource.h"
 #include "performance/LoopWindow.h"
 #include "performance/MouseKeys.h"
+#include "performance/PlayedNotes.h"
 #include "performance/PollingLoop.h"
 #include "performance/Recorder.h"
 
@@ -30,7 +32,8 @@ namespace velkaro {
 // Everything that plays, built once by main (or a test) beside the window:
 // the run signal, the output and its device menu, the key map, the keyboard
 // loop and its driver, the mouse keys, the MIDI input and its device menu,
-// the record switch, the waits, the players and the note editor. Each of
+// the record switch and what was played lately, the waits, the players,
+// the note editor and the note list's undo history. Each of
 // them owns its own state (the loop CatchKeysOn, the key map CurrentOctave,
 // the recorder RecordingOn, the waiter PlaybackBusy, the player FileTempo,
 // the input its open port). The window shows it and hands it the user's
@@ -57,6 +60,10 @@ public:
     MouseKeys& mouse() { return mouse_; }
     MelodyPlayer& player() { return player_; }
     NoteEditor& editor() { return editor_; }
+    // The undo history of the note list (its commands are steps of it).
+    NoteHistory& history() { return history_; }
+    // What was played lately, recorded or not.
+    PlayedNotes& played() { return played_; }
     RecordedMelody& melody() { return melody_; }
     DemoTunePlayer& demo() { return demo_; }
     InputPlayer& input() { return input_; }
@@ -83,6 +90,7 @@ private:
     DeviceMenu devices_;
     NoteListMelody melody_;
     QtOwnUi ownUi_;
+    PlayedNotes played_;
     Recorder recorder_;
     QtEventPump pump_;
     Waiter waiter_;
@@ -90,6 +98,7 @@ private:
     LoopDriver driver_;
     MouseKeys mouse_;
     MelodyPlayer player_;
+    NoteHistory history_;
     NoteEditor editor_;
     DemoTunePlayer demo_;
     NoMidiInputs noInputs_;

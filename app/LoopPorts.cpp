@@ -1,18 +1,22 @@
 #include "app/LoopPorts.h"
 
 #include <QApplication>
+#include <utility>
 
 #include "app/ErrorReport.h"
 
 namespace velkaro {
 
-void NoteListMelody::AppendEntry(const std::string& entry) {
-    list_.Append(entry);
-    SelectLastEntry();
+void NoteListMelody::AppendEntry(const std::string& entry) { editor_.AppendRecorded(entry); }
+
+void NoteListMelody::MakeLastEntryCurrent() {
+    currentBeforeKey_ = list_.CurrentEntry();
+    list_.MakeLastEntryCurrent();
 }
 
 void NoteListMelody::DeleteCurrent() {
-    RunHandler([this] { editor_.DeleteCurrent(); });
+    const std::optional<int32_t> before = std::exchange(currentBeforeKey_, std::nullopt);
+    RunHandler([&] { editor_.DeleteCurrent(before); });
 }
 
 bool QtOwnUi::HasKeyboard() {

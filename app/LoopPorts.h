@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "notes/NoteEditing.h"
@@ -16,12 +18,15 @@ public:
 
     void AppendEntry(const std::string& entry) override;
     void SelectLastEntry() override { list_.Select(list_.Count() - 1); }
-    void MakeLastEntryCurrent() override { list_.MakeLastEntryCurrent(); }
+    void MakeLastEntryCurrent() override;
     void DeleteCurrent() override;
 
 private:
     NoteList& list_;
     NoteEditor& editor_;
+    // CurrentEntry before the Delete key's press moved it: undoing the
+    // delete at its release sets it back.
+    std::optional<int32_t> currentBeforeKey_;
 };
 
 // The program's own UI has the keyboard while one of its pop-up menus or

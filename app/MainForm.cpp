@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include "app/AboutBox.h"
+#include "app/EditCommands.h"
 #include "app/ErrorReport.h"
 #include "app/Instrument.h"
 #include "notes/UnsavedNotes.h"
@@ -32,6 +33,7 @@
 #include "app/KeyboardWidget.h"
 #include "app/NoteListModel.h"
 #include "app/NoteListWidget.h"
+#include "app/PianoRollWindow.h"
 #include "app/Place.h"
 #include "app/ProgramIcon.h"
 #include "app/SimpleCombo.h"
@@ -79,6 +81,8 @@ TForm1::TForm1(NoteList& melody, FileDialogs* dialogs, Prompts* prompts, QWidget
 
     buildControls();
     buildMenus();
+    edits_ = new EditCommands(*this, {item("undo1"), item("undo2")}, {item("redo1"), item("redo2")},
+                              *item("played1"), *rmbNotes);
     buildTrayIcon();
 }
 
@@ -88,6 +92,8 @@ void TForm1::Attach(Instrument& instrument, UnsavedNotes* unsaved) {
     // The on-screen keys show what the instrument holds and sounds.
     in_->lights().SetShow([this](int vk, bool pressed) { Keyboard->Show(vk, pressed); });
     in_->input().SetLoopListener([this](const InputPlayer::Loop& loop) { warnInputLoop(loop.port); });
+    edits_->Attach(instrument);
+    files_.SetHistory(&instrument.history());
     watchUnsaved();
 }
 
@@ -646,6 +652,12 @@ void TForm1::txt2Click() { files_.LoadText(); }
 void TForm1::mid2Click() { files_.LoadMidi(); }
 void TForm1::restore1Click() { files_.RestoreUnsaved(); }
 
+// --- Undo, redo and what was played -------------------------------------------------
+
+void TForm1::undo1Click() { edits_->Undo(); }
+void TForm1::redo1Click() { edits_->Redo(); }
+void TForm1::played1Click() { edits_->AddPlayed(); }
+
 void TForm1::InvertRecordSwitch() { item("N4")->trigger(); }
 void TForm1::RecordingOff() { in_->recorder().SetRecordingOn(false); }
 int32_t TForm1::FileTempo() { return TrackBar2->value(); }
@@ -707,6 +719,16 @@ void TForm1::TrayIcon1Minimize() {
 void TForm1::TrayIcon1Restore() {
     item("N17")->setVisible(false);
     item("N18")->setVisible(trayAvailable());
+}
+
+void TForm1::roll1Click() {
+    if (!PianoRoll) {
+        PianoRoll = std::make_unique<PianoRollWindow>(notes_, in_->player(), in_->waiter().clock(), this);
+        // A bar clicked is an entry clicked in the list; F5 and F4 work there too.
+        PianoRoll->SetEntryClick([this](int index) { notes_.Select(index); rmbNotesClick(); });
+        PianoRoll->addActions({item("N15"), item("stop1")});
+    }
+    PianoRoll->ShowInFront();
 }
 
 void TForm1::N22Click() {

@@ -28,11 +28,13 @@ class QSystemTrayIcon;
 
 namespace velkaro {
 
+class EditCommands;
 class Instrument;
 class KeyPanel;
 class KeyboardWidget;
 class NoteListModel;
 class NoteListSelection;
+class PianoRollWindow;
 class UnsavedNotes;
 class TAboutBox;
 class SimpleCombo;
@@ -118,9 +120,13 @@ public slots:
     void txt4Click();
     void mid3Click();
     void restore1Click();
+    // Edit menu.
+    void undo1Click();
+    void redo1Click();
     void N2Click();
     // Synthesizer menu.
     void N4Click();
+    void played1Click();
     void N15Click();
     void N16Click();
     void stop1Click();
@@ -129,6 +135,8 @@ public slots:
     void N7Click();
     void N8Click();
     void N14Click();
+    // View menu: "Нотная лента".
+    void roll1Click();
     // Help menu.
     void N22Click();
     // Note list and its pop-up menu.
@@ -241,6 +249,8 @@ private:
     NoteList& notes_;
     std::unique_ptr<NoteListModel> notesModel_;
     std::unique_ptr<NoteListSelection> notesSelection_;
+    std::unique_ptr<PianoRollWindow> PianoRoll;  // made at its first opening
+    EditCommands* edits_ = nullptr;  // "Правка", "Добавить сыгранное"
     std::unique_ptr<FileDialogs> ownDialogs_;
     std::unique_ptr<Prompts> ownPrompts_;
     Prompts* prompts_;

@@ -7,6 +7,7 @@
 #include "app/Prompts.h"
 #include "app/Texts.h"
 #include "core/FileIO.h"
+#include "notes/NoteHistory.h"
 #include "notes/NoteList.h"
 #include "notes/TextFiles.h"
 #include "notes/UnsavedNotes.h"
@@ -71,7 +72,7 @@ void NoteFileCommands::LoadText() {
     loadName_ = *path;
     std::vector<std::string> entries = LoadNoteFile(*path);
     saved(entries);
-    notes_.SetAll(std::move(entries));
+    replace(EditKind::LoadText, std::move(entries));
 }
 
 void NoteFileCommands::LoadMidi() {
@@ -89,7 +90,7 @@ void NoteFileCommands::LoadMidi() {
         return;
     }
     saved(melody.entries);
-    notes_.SetAll(std::move(melody.entries));
+    replace(EditKind::LoadMidi, std::move(melody.entries));
     // The durations are beats of the file's first tempo: the slider set to it
     // plays them as the file does.
     window_.ShowTempo(SliderTempo(melody.firstTempo));
@@ -104,9 +105,14 @@ void NoteFileCommands::RestoreUnsaved() {
         !prompts_.Ask(window_.DialogParent(),
                       {Prompts::Icon::Warning, Text(kRestoreNotesTitle), Text(kRestoreNotesQuestion)}))
         return;
-    notes_.SetAll(std::move(entries));
+    replace(EditKind::Restore, std::move(entries));
     unsaved_->EarlierRestored();
     window_.RestoreAvailable(unsaved_->HasEarlier());
+}
+
+void NoteFileCommands::replace(EditKind kind, std::vector<std::string> entries) {
+    NoteHistory::Scope step(history_, kind);
+    notes_.SetAll(std::move(entries));
 }
 
 }  // namespace velkaro

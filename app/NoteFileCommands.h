@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "notes/NoteHistory.h"
+
 class QWidget;
 
 namespace velkaro {
@@ -64,6 +66,8 @@ public:
     // Where the list's unsaved entries are kept (nowhere while null); shows
     // whether an earlier run left some.
     void SetUnsaved(UnsavedNotes* unsaved);
+    // Where each load is a step that can be undone (nowhere while null).
+    void SetHistory(NoteHistory* history) { history_ = history; }
 
     void SaveText();
     void ExportMidi();
@@ -73,12 +77,15 @@ public:
 
 private:
     void saved(const std::vector<std::string>& entries);
+    // The load's entries in place of the list's, as one step of the history.
+    void replace(EditKind kind, std::vector<std::string> entries);
 
     Window& window_;
     FileDialogs& dialogs_;
     Prompts& prompts_;
     NoteList& notes_;
     UnsavedNotes* unsaved_ = nullptr;
+    NoteHistory* history_ = nullptr;
     // The file names the dialogs offer: the save dialog's, the note-file
     // open dialog's and the MIDI open dialog's.
     QString saveName_, loadName_, loadMidiName_;

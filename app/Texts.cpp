@@ -15,6 +15,7 @@ namespace velkaro {
 namespace {
 
 constexpr int Ctrl(Qt::Key key) { return QKeyCombination(Qt::ControlModifier, key).toCombined(); }
+constexpr int Alt(Qt::Key key) { return QKeyCombination(Qt::AltModifier, key).toCombined(); }
 
 using M = MenuRow;
 
@@ -35,8 +36,13 @@ const std::vector<MenuRow> kMenuRows = {
     M::Separator("N1", "N23"),
     M::Item("N1", "N2", "&Выход", Ctrl(Qt::Key_D), &TForm1::N2Click),
 
+    M::Menu(kMenuBar, "edit1", "Правка"),
+    M::Item("edit1", "undo1", kUndoCaption, Alt(Qt::Key_Backspace), &TForm1::undo1Click),
+    M::Item("edit1", "redo1", kRedoCaption, Qt::Key_F8, &TForm1::redo1Click),
+
     M::Menu(kMenuBar, "N3", "Синтезатор"),
     M::Item("N3", "N4", "З&апоминать ноты", Ctrl(Qt::Key_A), &TForm1::N4Click, M::Checkable),
+    M::Item("N3", "played1", kAddPlayedCaption, Qt::Key_F7, &TForm1::played1Click),
     M::Item("N3", "N15", "Играть записанное", Qt::Key_F5, &TForm1::N15Click),
     M::Item("N3", "stop1", "Остановить", Qt::Key_F4, &TForm1::stop1Click),
     M::Item("N3", "N16", "Очистить записанное", Qt::Key_F6, &TForm1::N16Click),
@@ -52,6 +58,9 @@ const std::vector<MenuRow> kMenuRows = {
     M::Separator("N3", "N39", M::WithoutTray),
     M::Item("N3", "catch1", "Отлавливать нажатые клавиши", 0, &TForm1::N19Click,
             M::Checkable | M::Checked | M::WithoutTray),
+
+    M::Menu(kMenuBar, "view1", "Вид"),
+    M::Item("view1", "roll1", kRollTitle, Ctrl(Qt::Key_F12), &TForm1::roll1Click),
 
     M::Menu(kMenuBar, "N21", "Справка"),
     M::Item("N21", "N22", "О программе", 0, &TForm1::N22Click),
@@ -75,6 +84,9 @@ const std::vector<MenuRow> kMenuRows = {
     M::Item("NotesMenu", "txt1", "Сохранить ноты в *.txt файл", Qt::Key_F10, &TForm1::txt1Click),
     M::Item("NotesMenu", "txt2", "Загрузить ноты из *.txt файла", Qt::Key_F11, &TForm1::txt2Click),
     M::Item("NotesMenu", "mid2", "Загрузить ноты из *.mid файла", Ctrl(Qt::Key_F11), &TForm1::mid2Click),
+    M::Separator("NotesMenu", "edit2"),
+    M::Item("NotesMenu", "undo2", kUndoCaption, Alt(Qt::Key_Backspace), &TForm1::undo1Click),
+    M::Item("NotesMenu", "redo2", kRedoCaption, Qt::Key_F8, &TForm1::redo1Click),
 
     M::Menu(kPopup, "PopupMenu1", ""),
     M::Item("PopupMenu1", "N17", "Восстановить", 0, &TForm1::N17Click, M::Hidden),
@@ -91,6 +103,22 @@ QString NoteNameHint(int offset) {
     static const char* const kNames[12] = {"ДО",   "ДО#",   "РЕ", "РЕ#", "МИ", "ФА",
                                            "ФА#",  "СОЛЬ",  "СОЛЬ#", "ЛЯ", "ЛЯ#", "СИ"};
     return QString::fromUtf8(kNames[((offset % 12) + 12) % 12]);
+}
+
+QString NoteRowName(int note) { return NoteNameHint(note) + QString::number(note / 12); }
+
+QString RollEntryDescription(int index, int row, int64_t length, const std::string& entry) {
+    const QString text = QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size()));
+    QString what;
+    if (row == -1)
+        what = QStringLiteral("пауза %1 мс").arg(length);
+    else if (row >= 0 && row <= 127)
+        what = QStringLiteral("%1, %2 мс").arg(NoteRowName(row)).arg(length);
+    else if (row == 128)
+        what = QStringLiteral("нота вне 0..127, %1 мс").arg(length);
+    else
+        what = QStringLiteral("запись не читается");
+    return QStringLiteral("Запись %1 (%2): %3").arg(index + 1).arg(text, what);
 }
 
 QString InputLoopText(const QString& input, const QString& output) {
@@ -393,5 +421,28 @@ const std::array<const char*, kInstrumentCount> kInstrumentNames = {{
     "Аплодисменты",
     "Выстрел",
 }};
+
+QString EditKindName(EditKind kind) {
+    switch (kind) {
+        case EditKind::Other: return {};
+        case EditKind::Recorded: return Text("Запись ноты");
+        case EditKind::Apply: return Text("Применить");
+        case EditKind::Insert: return Text("Добавить в текущую позицию");
+        case EditKind::Delete: return Text("Удалить текущую");
+        case EditKind::Clear: return Text("Очистить");
+        case EditKind::Rest: return Text("Добавить паузу");
+        case EditKind::Equalize: return Text("Уравнять длительность");
+        case EditKind::LoadText: return Text("Загрузить ноты из *.txt");
+        case EditKind::LoadMidi: return Text("Загрузить ноты из *.mid");
+        case EditKind::Restore: return Text("Восстановить несохранённые ноты");
+        case EditKind::AddPlayed: return Text(kAddPlayedCaption);
+    }
+    return {};
+}
+
+QString StepHint(const char* caption, EditKind kind) {
+    const QString name = EditKindName(kind);
+    return name.isEmpty() ? Text(caption) : Text(caption) + QStringLiteral(": ") + name;
+}
 
 }  // namespace velkaro

@@ -2,11 +2,13 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/Prompts.h"
 #include "core/CommandError.h"
 #include "core/FileIO.h"
+#include "notes/NoteHistory.h"
 #include "smf/MidiImport.h"
 
 // Every text the user reads, in Russian (UTF-8), in one place: the menus,
@@ -126,6 +128,26 @@ inline constexpr const char* kMidiLoadFilter = "MIDI-файлы(*.mid *.midi)";
 // the key's offset in semitones within the key map.
 QString NoteNameHint(int offset);
 
+// The name of a MIDI note with its octave as the note roll labels its rows:
+// the key's note name and note / 12 ("ДО5" for 60, the key Z at octave 5).
+QString NoteRowName(int note);
+
+// The note roll's window, its buttons and what screen readers call them.
+inline constexpr const char* kRollTitle = "Нотная лента";
+inline constexpr const char* kRollZoomIn = "Крупнее";
+inline constexpr const char* kRollZoomOut = "Мельче";
+inline constexpr const char* kRollFitAll = "Вся мелодия";
+inline constexpr const char* kRollViewName = "Ноты мелодии";
+inline constexpr const char* kRollViewHelp =
+    "Ноты списка полосами: время слева направо, высота снизу вверх. Щелчок по ноте выбирает её "
+    "в списке. Стрелки, PgUp, PgDn, Home, End — прокрутка; Ctrl+↑ или = — крупнее, Ctrl+↓ — "
+    "мельче, Ctrl+Пробел — вся мелодия.";
+inline constexpr const char* kRollTimeScrollName = "Прокрутка по времени";
+inline constexpr const char* kRollPitchScrollName = "Прокрутка по высоте";
+// What screen readers are told of the entry selected in the roll: its
+// position (from 1) and what it is.
+QString RollEntryDescription(int index, int row, int64_t length, const std::string& entry);
+
 // The file-tempo slider's hint for a position.
 QString FileTempoHint(int32_t position);
 
@@ -147,5 +169,23 @@ Prompts::Message MidiWriteFailure(WriteResult result, const QString& fileName);
 // What the error report says about a failed command (before the full stop
 // that ErrorReportText may add).
 QString CommandErrorText(const CommandError& error);
+
+// The undo history's items and "Добавить сыгранное": captions and hints.
+inline constexpr const char* kUndoCaption = "Отменить";
+inline constexpr const char* kRedoCaption = "Повторить";
+inline constexpr const char* kNothingToUndoHint = "Отменять нечего";
+inline constexpr const char* kNothingToRedoHint = "Повторять нечего";
+inline constexpr const char* kAddPlayedCaption = "Добавить сыгранное";
+inline constexpr const char* kAddPlayedHint =
+    "Добавить в список последнюю сыгранную фразу (сыгранное после последней паузы от 3 секунд)";
+inline constexpr const char* kNothingPlayedHint =
+    "Нечего добавить: после прошлого раза ничего не сыграно";
+inline constexpr const char* kNothingPlayedWhileRecordingHint =
+    "Нечего добавить: при включённой записи сыгранное уже в списке";
+// The name of the command a step was ("Очистить"; empty for a change no
+// command announced).
+QString EditKindName(EditKind kind);
+// "Отменить: Очистить", or the caption alone for a step without a name.
+QString StepHint(const char* caption, EditKind kind);
 
 }  // namespace velkaro

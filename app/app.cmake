@@ -5,6 +5,7 @@ set(CMAKE_AUTORCC ON)
 # in Russian what the folders below it report.
 add_library(velkaro_ui STATIC
   app/AboutBox.cpp
+  app/EditCommands.cpp
   app/ErrorReport.cpp
   app/FileDialogs.cpp
   app/Instrument.cpp
@@ -12,6 +13,8 @@ add_library(velkaro_ui STATIC
   app/NoteFileCommands.cpp
   app/NoteListModel.cpp
   app/NoteListWidget.cpp
+  app/PianoRollView.cpp
+  app/PianoRollWindow.cpp
   app/LoopDriver.cpp
   app/LoopPorts.cpp
   app/KeyPanel.cpp

@@ -105,6 +105,8 @@ void CheckEntry(std::string_view entry) {
     } catch (const CommandError& e) {
         error = e.what();
     }
+    // The rule without the failure gives the same, or nothing where it fails.
+    FUZZ_CHECK(TryParseNoteEntry(entry) == got);
     if (!want.duration) {
         FUZZ_CHECK(!got && error == Message(want.durationText));
         return;

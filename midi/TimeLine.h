@@ -18,18 +18,27 @@ class TimeLine {
 public:
     explicit TimeLine(Waiter& waiter);
 
+    // Where a step lies on the clock's scale: from its start to its end.
+    struct Step {
+        int64_t startNs;
+        int64_t endNs;
+    };
+    // Lays out the next step, of `ms` milliseconds (none below zero), after
+    // the one before; play it with the Note or Rest that takes a step.
+    Step Next(int64_t ms);
+
     // A note of `ms` milliseconds (none below zero), released at its end.
-    void Note(int32_t note, int32_t velocity, int64_t ms);
+    void Note(int32_t note, int32_t velocity, int64_t ms) { Note(note, velocity, Next(ms)); }
+    void Note(int32_t note, int32_t velocity, const Step& step);
     // A rest of `ms` milliseconds.
-    void Rest(int64_t ms);
+    void Rest(int64_t ms) { Rest(Next(ms)); }
+    void Rest(const Step& step);
     bool Stopped() const { return waiter_.Stopped(); }
 
     // How late the line may fall behind before it goes on from now.
     static constexpr int64_t kHeldUpNs = 20'000'000;
 
 private:
-    int64_t EndOf(int64_t ms);
-
     Waiter& waiter_;
     Waiter::Playing playing_;
     int64_t onset_;

@@ -26,10 +26,11 @@ void NoteEditor::Click(const std::function<void(int32_t, int32_t)>& show) {
     const std::string entry = Fetch(list_.CurrentEntry());
     const ParsedEntry parsed = ParseNoteEntry(entry);
     show(parsed.note, parsed.duration);
-    player_.PlayMelody(entry + ",");
+    player_.PlayMelody(entry + ",", list_.CurrentEntry());
 }
 
 void NoteEditor::Apply(const std::string& nteText, const std::string& lngText) {
+    NoteHistory::Scope step(history_, EditKind::Apply);
     const std::string entry = EntryFromEditBoxes(nteText, lngText);
     const int32_t current = list_.CurrentEntry();
     if (current >= 0 && current < list_.Count()) list_.Remove(current);
@@ -37,34 +38,55 @@ void NoteEditor::Apply(const std::string& nteText, const std::string& lngText) {
 }
 
 void NoteEditor::Insert(const std::string& nteText, const std::string& lngText) {
+    NoteHistory::Scope step(history_, EditKind::Insert);
     InsertAt(list_.CurrentEntry(), EntryFromEditBoxes(nteText, lngText));
 }
 
-void NoteEditor::DeleteCurrent() {
+void NoteEditor::DeleteCurrent(std::optional<int32_t> currentBefore) {
+    NoteHistory::Scope step(history_, EditKind::Delete);
+    if (currentBefore) step.CurrentWas(*currentBefore);
     const int selected = list_.Selected();
     if (list_.Count() > 0 && selected >= 0) list_.Remove(selected);
     list_.Select(list_.CurrentEntry() - 1);
     list_.SetCurrentEntry(list_.Selected());
 }
 
-void NoteEditor::Clear() { list_.SetAll({}); }
+void NoteEditor::Clear() {
+    NoteHistory::Scope step(history_, EditKind::Clear);
+    list_.SetAll({});
+}
 
 void NoteEditor::AddRest(int32_t ms) {
+    NoteHistory::Scope step(history_, EditKind::Rest);
     list_.Insert(list_.Selected() + 1, MakeNoteEntry(-1, ms));
     list_.Select(list_.Selected() + 1);
 }
 
 void NoteEditor::Equalize(const std::string& lngText) {
+    NoteHistory::Scope step(history_, EditKind::Equalize);
     const int32_t d = StrToIntDef(lngText, 1);
     const std::string result = EqualizeDurations(CommaText(list_.All()), d);
     list_.SetAll(result.empty() ? std::vector<std::string>{} : SplitAtCommas(result));
+}
+
+void NoteEditor::AppendRecorded(const std::string& entry) {
+    NoteHistory::Scope step(history_, EditKind::Recorded);
+    list_.Append(entry);
+    list_.Select(list_.Count() - 1);
+}
+
+void NoteEditor::AppendPlayed(std::vector<std::string> entries) {
+    if (entries.empty()) return;
+    NoteHistory::Scope step(history_, EditKind::AddPlayed);
+    list_.InsertAll(list_.Count(), std::move(entries));
+    list_.Select(list_.Count() - 1);
 }
 
 void NoteEditor::PlayAll() {
     if (player_.PlaybackBusy()) return;
     const std::string text = CommaText(list_.All());
     if (text.empty()) return;
-    player_.PlayMelody(text + ",");
+    player_.PlayMelody(text + ",", 0);
 }
 
 }  // namespace velkaro

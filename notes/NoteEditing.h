@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "notes/NoteHistory.h"
 #include "notes/NoteList.h"
 #include "notes/Playback.h"
 
@@ -13,10 +15,12 @@ namespace velkaro {
 inline constexpr int32_t kRestLengths[7] = {1000, 500, 250, 125, 62, 31, 15};
 
 // The editing commands of the note list, on the melody's list and its
-// CurrentEntry (the position they act on).
+// CurrentEntry (the position they act on). Each command that changes the
+// list is one step of the undo history, when one is given.
 class NoteEditor {
 public:
-    NoteEditor(NoteList& list, MelodyPlayer& player) : list_(list), player_(player) {}
+    NoteEditor(NoteList& list, MelodyPlayer& player, NoteHistory* history = nullptr)
+        : list_(list), player_(player), history_(history) {}
 
     // rmbNotesClick: makes the selected entry current, shows its numbers
     // (through show) and plays it.
@@ -26,7 +30,9 @@ public:
     // N12Click: inserts at CurrentEntry.
     void Insert(const std::string& nteText, const std::string& lngText);
     // N11Click: deletes the selected entry and reselects from CurrentEntry.
-    void DeleteCurrent();
+    // currentBefore: the command began earlier, with CurrentEntry at this
+    // (the Delete key; undo sets it back).
+    void DeleteCurrent(std::optional<int32_t> currentBefore = std::nullopt);
     // N10Click once confirmed.
     void Clear();
     // N26Click..N32Click: a rest after the selected entry, selected.
@@ -35,6 +41,12 @@ public:
     void Equalize(const std::string& lngText);
     // N9Click: plays the whole list unless a playback is busy.
     void PlayAll();
+
+    // A recorded note (key, mouse, MIDI input): appended and selected.
+    void AppendRecorded(const std::string& entry);
+    // "Добавить сыгранное": the entries appended in order, the last one
+    // selected, as one step; nothing when there are none.
+    void AppendPlayed(std::vector<std::string> entries);
 
     // The entry the edit boxes describe: nte with default -1, lng with default 1.
     static std::string EntryFromEditBoxes(const std::string& nteText, const std::string& lngText);
@@ -45,6 +57,7 @@ private:
 
     NoteList& list_;
     MelodyPlayer& player_;
+    NoteHistory* history_;
 };
 
 }  // namespace velkaro

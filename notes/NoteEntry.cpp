@@ -61,7 +61,16 @@ int32_t StrToInt(std::string_view text) {
 
 int32_t StrToIntDef(std::string_view text, int32_t def) { return TryStrToInt(text).value_or(def); }
 
-ParsedEntry ParseNoteEntry(std::string_view s) {
+namespace {
+
+// The two texts of an entry, by the parse rule: the note is the text before
+// the last "(", the duration the text between it and the last character.
+struct EntryTexts {
+    std::string_view note;
+    std::string_view duration;
+};
+
+EntryTexts SplitNoteEntry(std::string_view s) {
     const size_t L = s.size();
     const size_t lastParen = s.rfind('(');
     const size_t p = lastParen == std::string_view::npos ? 0 : lastParen + 1;  // 1-based
@@ -74,9 +83,25 @@ ParsedEntry ParseNoteEntry(std::string_view s) {
     const std::string_view durationText =
         tail.size() < 3 ? std::string_view{} : tail.substr(1, tail.size() - 2);
     const std::string_view noteText = p <= 1 ? std::string_view{} : s.substr(0, p - 1);
-    const int32_t duration = StrToInt(durationText);
-    const int32_t note = StrToInt(noteText);
+    return {noteText, durationText};
+}
+
+}  // namespace
+
+ParsedEntry ParseNoteEntry(std::string_view s) {
+    const EntryTexts texts = SplitNoteEntry(s);
+    const int32_t duration = StrToInt(texts.duration);
+    const int32_t note = StrToInt(texts.note);
     return {note, duration};
+}
+
+std::optional<ParsedEntry> TryParseNoteEntry(std::string_view s) {
+    const EntryTexts texts = SplitNoteEntry(s);
+    const std::optional<int32_t> duration = TryStrToInt(texts.duration);
+    if (!duration) return std::nullopt;
+    const std::optional<int32_t> note = TryStrToInt(texts.note);
+    if (!note) return std::nullopt;
+    return ParsedEntry{*note, *duration};
 }
 
 namespace {

@@ -29,6 +29,8 @@ struct ParsedEntry {
 // the text between it and the last character (which is dropped unseen). The
 // duration text is converted first. Fails with the conversion error.
 ParsedEntry ParseNoteEntry(std::string_view entry);
+// The same rule without the failure: nothing when the entry does not parse.
+std::optional<ParsedEntry> TryParseNoteEntry(std::string_view entry);
 
 // The list's comma text: entries joined by ","; an entry holding a blank, a
 // control character, a double quote or a comma is quoted with inner quotes

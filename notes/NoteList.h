@@ -22,8 +22,22 @@
 // after it becomes selected, or the one before it at the end of the list,
 // or none once the list is empty. CurrentEntry is a plain position that no
 // change of the list moves. Not thread-safe: it lives on the window's thread.
+//
+// A journal (the undo history) may be set besides the watchers: every
+// change made through Insert, InsertAll, Remove and SetAll is told to it
+// after the watchers, and the entries a change takes out are handed to it
+// instead of being freed. Put, Take and Swap are the journal's own moves
+// (undo and redo): they are told to the watchers only.
 
 namespace velkaro {
+
+// One entry as the list holds it, and a run of them.
+using EntryText = std::unique_ptr<const std::string>;
+using EntryTexts = std::vector<EntryText>;
+
+// The memory an entry takes as the history counts it: the pointer, the
+// string and its heap block (with the allocator's overhead, estimated).
+size_t EntryBytes(const std::string& entry);
 
 // What a change did to the entries: `count` entries from `first` were put
 // in or taken out, or every entry was replaced (first 0, count the new
@@ -49,6 +63,20 @@ public:
     virtual void SelectionChanged(int /*selected*/) {}
 };
 
+// Hears of every change of the entries with what it took out. The
+// selection before the change is given for a change no command announced.
+class NoteListJournal {
+public:
+    virtual ~NoteListJournal() = default;
+    // `count` entries were put in at `first`.
+    virtual void Inserted(int first, int count, int selectedBefore) = 0;
+    // These entries were taken out from `first`.
+    virtual void Removed(int first, EntryTexts taken, int selectedBefore) = 0;
+    // Every entry was replaced; these are the old ones (their EntryBytes
+    // adding up to oldBytes).
+    virtual void Replaced(EntryTexts old, size_t oldBytes, int selectedBefore) = 0;
+};
+
 class NoteList {
 public:
     NoteList() = default;
@@ -64,6 +92,8 @@ public:
     // index 0..Count().
     void Insert(int index, std::string entry);
     void Append(std::string entry) { Insert(Count(), std::move(entry)); }
+    // Inserts the entries in order at index (0..Count()), as one change.
+    void InsertAll(int index, std::vector<std::string> entries);
     // index within the list.
     void Remove(int index);
     // Replaces every entry; selects nothing.
@@ -80,6 +110,21 @@ public:
     // The last entry becomes current (-1 on an empty list).
     void MakeLastEntryCurrent() { currentEntry_ = Count() - 1; }
 
+    // The sum of EntryBytes over the entries.
+    size_t Bytes() const { return bytes_; }
+
+    // The journal's moves, told to the watchers only. Put: the entries go
+    // in at first (0..Count()). Take: `count` entries from `first` come out
+    // (the range within the list). Swap: the entries, whose EntryBytes add
+    // up to `bytes`, replace every entry, and the old ones (Bytes() before)
+    // come out, without a pass over either. The selection follows as with
+    // Insert, Remove and SetAll.
+    void Put(int first, EntryTexts entries);
+    EntryTexts Take(int first, int count);
+    EntryTexts Swap(EntryTexts entries, size_t bytes);
+    // Null: none.
+    void SetJournal(NoteListJournal* journal) { journal_ = journal; }
+
     // A watcher hears of every change until it is removed; it must be
     // removed before it goes.
     void AddWatcher(NoteListWatcher* watcher);
@@ -89,10 +134,12 @@ private:
     void Changing(const NoteListChange& change);
     void Changed(const NoteListChange& change, bool selectionMoved);
 
-    std::vector<std::unique_ptr<const std::string>> entries_;
+    EntryTexts entries_;
+    size_t bytes_ = 0;
     int selected_ = -1;
     int32_t currentEntry_ = 0;
     std::vector<NoteListWatcher*> watchers_;
+    NoteListJournal* journal_ = nullptr;
 };
 
 }  // namespace velkaro

@@ -4,7 +4,9 @@ add_library(velkaro_notes STATIC
   notes/DemoTunes.cpp
   notes/NoteEditing.cpp
   notes/NoteEntry.cpp
+  notes/NoteHistory.cpp
   notes/NoteList.cpp
+  notes/NoteTimeIndex.cpp
   notes/Playback.cpp
   notes/TextFiles.cpp
   notes/UnsavedNotes.cpp

@@ -5,6 +5,7 @@
 namespace velkaro {
 
 bool Recorder::Played(int32_t note, int64_t heldMs) {
+    if (played_) played_->Played(note, heldMs, on_);
     if (!on_) return false;
     melody_.AppendEntry(MakeNoteEntry(note, heldMs));
     return true;

@@ -8,6 +8,7 @@ add_library(velkaro_performance STATIC
   performance/KeySourceChoice.cpp
   performance/MouseKeys.cpp
   performance/OnScreenKeys.cpp
+  performance/PlayedNotes.cpp
   performance/PollingLoop.cpp
   performance/Recorder.cpp
   performance/PhysicalKeys.cpp

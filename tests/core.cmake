@@ -5,6 +5,9 @@ velkaro_add_test(core_tests
   tests/core/playback_test.cpp
   tests/core/note_editing_test.cpp
   tests/core/note_list_test.cpp
+  tests/core/note_time_index_test.cpp
+  tests/core/note_history_test.cpp
+  tests/core/played_notes_test.cpp
   tests/core/polling_loop_test.cpp
   tests/core/key_lights_test.cpp
   tests/core/midi_input_test.cpp

@@ -14,6 +14,8 @@ velkaro_add_test(ui_tests
   tests/ui/SafetyNetTest.cpp
   tests/ui/MidiLoadWindowTest.cpp
   tests/ui/NoteFileCommandsTest.cpp
+  tests/ui/PianoRollWindowTest.cpp
+  tests/ui/EditWindowTest.cpp
   MAIN window OFFSCREEN)
 
 # The real program: how it ends.

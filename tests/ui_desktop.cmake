@@ -9,6 +9,18 @@ if(NOT WIN32)
     set_tests_properties(ui_tray_with_notification_area PROPERTIES
       SKIP_RETURN_CODE 77 TIMEOUT 120)
   endif()
+  # The note roll on the X server, at 100 % and at 200 %: its pixels, its
+  # keys and its window's activation (skipped without a display).
+  if(TARGET ui_tests)
+    foreach(scale 1 2)
+      add_test(NAME ui_piano_roll_x11_scale_${scale}
+        COMMAND sh -c "test -n \"$DISPLAY\" || exit 77; exec \"$0\" --gtest_filter='PianoRoll.*'"
+          $<TARGET_FILE:ui_tests>)
+      set_tests_properties(ui_piano_roll_x11_scale_${scale} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_SCALE_FACTOR=${scale}"
+        SKIP_RETURN_CODE 77 TIMEOUT 180 RESOURCE_LOCK display)
+    endforeach()
+  endif()
   # The desktop-wide keyboard against our own dialogs and menus: XTest types
   # into them on the run's X server (skipped without one), one user of the
   # display at a time.

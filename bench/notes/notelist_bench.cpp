@@ -1,7 +1,8 @@
 // The note list of the real window with 100,000 and 1,000,000 entries:
 // appending (one entry, and many one after another as recording does),
 // clearing, equalizing, loading, deleting, inserting, clicking, scrolling and
-// reading it. Each timed step includes the event processing that follows it
+// reading it; and undo and redo of each command on 1,000,000 entries, with
+// the memory the history takes for 1,000 appends. Each timed step includes the event processing that follows it
 // (the list box's deferred layout and painting). The window is shown on the
 // offscreen platform.
 #include <benchmark/benchmark.h>
@@ -11,17 +12,21 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <functional>
+#include <malloc.h>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/LoopDriver.h"
+#include "bench/notes/NotesBench.h"
 #include "app/Instrument.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
 #include "notes/NoteEditing.h"
 #include "notes/NoteEntry.h"
+#include "notes/NoteHistory.h"
 #include "notes/UnsavedNotes.h"
 #include "tests/fakes/Fakes.h"
 
@@ -34,24 +39,13 @@ using velkaro::testing::RecordingMidiSystem;
 constexpr int kLong = 100000;
 constexpr int kHuge = 1000000;
 
-std::vector<std::string> MakeList(int count) {
-    std::mt19937 rng(1);
-    std::vector<std::string> list;
-    list.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const int note = rng() % 8 == 0 ? -1 : 36 + static_cast<int>(rng() % 60);
-        list.push_back(MakeNoteEntry(note, 15 + static_cast<int>(rng() % 2000)));
-    }
-    return list;
-}
-
 const std::vector<std::string>& LongList() {
-    static const std::vector<std::string> list = MakeList(kLong);
+    static const std::vector<std::string> list = bench::MakeList(kLong);
     return list;
 }
 
 const std::vector<std::string>& HugeList() {
-    static const std::vector<std::string> list = MakeList(kHuge);
+    static const std::vector<std::string> list = bench::MakeList(kHuge);
     return list;
 }
 
@@ -297,6 +291,118 @@ void BM_KeepUnsaved100k(benchmark::State& st) {
     st.counters["bytes"] = static_cast<double>(RecoveryFileText(LongList()).size());
 }
 
+// Undo and redo of one command on a list of 1,000,000 entries: the command
+// is made once on the list, then each round undoes it (timed in BM_Undo,
+// untimed in BM_Redo) and redoes it (the other way round), the event loop
+// turned after each. The selection and CurrentEntry stand in the middle.
+struct UndoCase {
+    const char* name;
+    std::function<void(Window&)> command;
+};
+
+const UndoCase kUndoCases[] = {
+    {"append", [](Window& w) { w.append("60(250)"); }},
+    {"apply", [](Window& w) { w.form->Button1Click(); }},
+    {"insert", [](Window& w) { w.form->N12Click(); }},
+    {"delete", [](Window& w) { w.form->N11Click(); }},
+    {"rest", [](Window& w) { w.form->N28Click(); }},
+    {"clear", [](Window& w) { w.form->N10Click(); }},
+    {"equalize", [](Window& w) { w.form->N34Click(); }},
+    {"load", [](Window& w) {
+         NoteHistory::Scope step(&w.instrument->history(), EditKind::LoadText);
+         w.notes().SetAll(LongList());
+     }},
+    {"add played 1000", [](Window& w) {
+         std::vector<std::string> phrase(LongList().begin(), LongList().begin() + 1000);
+         w.instrument->editor().AppendPlayed(std::move(phrase));
+     }},
+};
+
+void SetUpUndo(Window& w, const UndoCase& c) {
+    w.fill(HugeList());
+    w.notes().Select(kHuge / 2);
+    w.setCurrentEntry(kHuge / 2);
+    w.nte->setText(QStringLiteral("60"));
+    w.lng->setText(QStringLiteral("250"));
+    c.command(w);
+    Settle();
+}
+
+void BM_Undo(benchmark::State& st) {
+    Window& w = TheWindow();
+    const UndoCase& c = kUndoCases[st.range(0)];
+    st.SetLabel(c.name);
+    SetUpUndo(w, c);
+    NoteHistory& history = w.instrument->history();
+    for (auto _ : st) {
+        history.Undo();
+        Settle();
+        st.PauseTiming();
+        history.Redo();
+        Settle();
+        st.ResumeTiming();
+    }
+    st.counters["history_MB"] = static_cast<double>(history.Bytes()) / (1 << 20);
+}
+
+void BM_Redo(benchmark::State& st) {
+    Window& w = TheWindow();
+    const UndoCase& c = kUndoCases[st.range(0)];
+    st.SetLabel(c.name);
+    SetUpUndo(w, c);
+    NoteHistory& history = w.instrument->history();
+    for (auto _ : st) {
+        st.PauseTiming();
+        history.Undo();
+        Settle();
+        st.ResumeTiming();
+        history.Redo();
+        Settle();
+    }
+}
+
+// 1,000 recorded notes appended to a list of 1,000,000, each a step of the
+// history, beside the same appends to a list without one: what the heap
+// grew by in each case, and what the history counts for itself.
+size_t HeapInUse() {
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+}
+
+void BM_MemoryOf1000Appends(benchmark::State& st) {
+    for (auto _ : st) {
+        st.PauseTiming();
+        NoteList plain, kept;
+        plain.SetAll(HugeList());
+        kept.SetAll(HugeList());
+        plain.Append("60(250)");  // the arrays grow here, not below
+        kept.Append("60(250)");
+        NoteHistory history(kept);
+        RunSignal run;
+        velkaro::testing::FakeClock clock;
+        velkaro::testing::FakePump pump(clock);
+        RecordingMidiSystem sys;
+        MidiOutput out(sys);
+        Waiter waiter(run, clock, pump, out);
+        MelodyPlayer player(waiter);
+        NoteEditor plainEditor(plain, player), keptEditor(kept, player, &history);
+        size_t before = HeapInUse();
+        st.ResumeTiming();
+        for (int i = 0; i < 1000; ++i) plainEditor.AppendRecorded("60(250)");
+        st.PauseTiming();
+        const size_t appends = HeapInUse() - before;
+        before = HeapInUse();
+        st.ResumeTiming();
+        for (int i = 0; i < 1000; ++i) keptEditor.AppendRecorded("60(250)");
+        st.PauseTiming();
+        const size_t withHistory = HeapInUse() - before;
+        st.counters["appends_KB"] = static_cast<double>(appends) / 1024;
+        st.counters["with_history_KB"] = static_cast<double>(withHistory) / 1024;
+        st.counters["history_counts_KB"] = static_cast<double>(history.Bytes()) / 1024;
+        st.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_AppendOne)->Arg(kLong)->Iterations(2000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppendOne)->Arg(kHuge)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppendMany)->Args({kLong, 0})->Args({kHuge, 0})->Args({1000, 1})->Args({10000, 1})
@@ -311,16 +417,13 @@ BENCHMARK(BM_ApplyIn100k)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly
 BENCHMARK(BM_ClickIn100k)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeepUnsaved100k)->Arg(0)->Arg(1)->Iterations(10)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scroll)->Arg(kLong)->Arg(kHuge)->Iterations(10)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Undo)->DenseRange(0, 8)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redo)->DenseRange(0, 8)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryOf1000Appends)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll100k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    VelkaroApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theWindow.reset();
-    return 0;
+    return velkaro::bench::RunBenchmarks(argc, argv, [] { theWindow.reset(); });
 }

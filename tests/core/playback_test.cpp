@@ -198,5 +198,73 @@ TEST_F(PlayerFixture, StopEndsTheMelodyAndANestedPlayAtOnce) {
     EXPECT_THAT(timeline, ::testing::ElementsAre(P{0, NoteOn(60)}, P{250, NoteOff(60)}));
 }
 
+
+// Which entry of the list sounds, as the entry listener hears it: the
+// position, and the start and end in ms since the fixture's start; told
+// before the entry's note-on.
+struct HeardEntry {
+    int index;
+    int64_t startMs, endMs;
+    size_t wordsBefore;  // MIDI words sent when it was told
+    bool operator==(const HeardEntry&) const = default;
+};
+
+void PrintTo(const HeardEntry& e, std::ostream* os) {
+    *os << "{" << e.index << ", " << e.startMs << ".." << e.endMs << " ms, after " << e.wordsBefore << " words}";
+}
+
+struct EntryListenerFixture : PlayerFixture {
+    std::vector<HeardEntry> heard;
+    void SetUp() override {
+        PlayerFixture::SetUp();
+        player.SetEntryListener([this](const SoundingEntry& e) {
+            heard.push_back({e.index, e.index < 0 ? 0 : (e.startNs - t0) / 1000000,
+                             e.index < 0 ? 0 : (e.endNs - t0) / 1000000, sys.sent.size()});
+        });
+    }
+};
+
+TEST_F(EntryListenerFixture, EachEntryOfTheListIsToldAsItStartsAndTheEndAfterTheLast) {
+    player.SetFileTempo(60);  // told in played time: twice the recorded lengths
+    player.PlayMelody("60(250),-1(250),62(500),", 4);
+    EXPECT_THAT(heard, ::testing::ElementsAre(HeardEntry{4, 0, 500, 0}, HeardEntry{5, 500, 1000, 2},
+                                              HeardEntry{6, 1000, 2000, 2}, HeardEntry{-1, 0, 0, 4}));
+}
+
+TEST_F(EntryListenerFixture, TextsNotFromTheListAreNotTold) {
+    player.PlayMelody("60(250),62(250),");
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(EntryListenerFixture, ANestedEntryIsToldAndThenTheOuterEntryAgain) {
+    bool nested = false;
+    pump.onDispatch = [&] {
+        if (!nested && clock.now - t0 >= 100'000'000) {
+            nested = true;
+            player.PlayMelody("70(500),", 9);  // a click on entry 9 during the playback
+        }
+    };
+    player.PlayMelody("60(250),62(250),", 0);
+    EXPECT_THAT(heard, ::testing::ElementsAre(HeardEntry{0, 0, 250, 0}, HeardEntry{9, 250, 750, 1},
+                                              HeardEntry{0, 0, 250, 3}, HeardEntry{1, 750, 1000, 4},
+                                              HeardEntry{-1, 0, 0, 6}));
+}
+
+TEST_F(EntryListenerFixture, AStopOrAFailureEndsWithNoEntrySounding) {
+    pump.onDispatch = [&] {
+        if (clock.now - t0 >= 100'000'000) waiter.Stop();  // F4
+    };
+    player.PlayMelody("60(250),62(250),", 0);
+    EXPECT_THAT(heard, ::testing::ElementsAre(HeardEntry{0, 0, 250, 0}, HeardEntry{-1, 0, 0, 2}));
+
+    heard.clear();
+    pump.onDispatch = {};
+    t0 = clock.now;
+    EXPECT_THROW(player.PlayMelody("60(250),xyz,62(250),", 0), CommandError);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].index, 0);
+    EXPECT_EQ(heard[1].index, -1);
+}
+
 }  // namespace
 }  // namespace velkaro

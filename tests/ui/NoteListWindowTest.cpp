@@ -24,81 +24,11 @@
 #include "app/KeyPanel.h"
 #include "app/Startup.h"
 #include "performance/KeyMap.h"
-#include "tests/support/MidiWords.h"
-#include "tests/support/Text.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {
 
-
-
-// A MIDI word and the time it was sent, in ms from the start of the timeline.
-struct Timed {
-    int64_t ms;
-    uint32_t word;
-    bool operator==(const Timed&) const = default;
-};
-
-void PrintTo(const Timed& t, std::ostream* os) {
-    *os << "{" << t.ms << " ms, 0x" << std::hex << t.word << std::dec << "}";
-}
-
-// Lets time pass while a wait of the window sleeps: each time the event loop
-// is about to block inside a handler (and no modal box is up), the fake clock
-// moves by 1 ms and the loop is woken, so every wait ends exactly at its
-// deadline. Every MIDI word is stamped with the clock at which it was sent.
-// Actions may be scheduled at a time on this timeline; they run from the
-// event loop, as a user's input would.
-class WaitTimeline {
-public:
-    explicit WaitTimeline(FormFixture& f) : f_(f) {
-        reset();
-        connection_ = QObject::connect(QAbstractEventDispatcher::instance(),
-                                       &QAbstractEventDispatcher::aboutToBlock, [this] { onBlock(); });
-    }
-    ~WaitTimeline() { QObject::disconnect(connection_); }
-
-    // Starts the timeline anew at the clock's present time.
-    void reset() {
-        t0_ = f_.clock.now;
-        seen_ = f_.midi.sent.size();
-        events_.clear();
-        actions_.clear();
-    }
-    std::vector<Timed> events() {
-        stamp();
-        return events_;
-    }
-    int64_t elapsedMs() const { return (f_.clock.now - t0_) / 1'000'000; }
-    void at(int64_t ms, std::function<void()> action) { actions_.emplace(ms, std::move(action)); }
-
-private:
-    void stamp() {
-        for (; seen_ < f_.midi.sent.size(); ++seen_)
-            events_.push_back({elapsedMs(), f_.midi.sent[seen_].word});
-    }
-    void onBlock() {
-        stamp();
-        // Inside a handler (a wait, also one that a nested play has left
-        // without the busy flag) and not in a modal box.
-        auto* app = dynamic_cast<VelkaroApplication*>(QCoreApplication::instance());
-        if (!app || app->dispatchDepth() == 0 || QApplication::activeModalWidget()) return;
-        f_.clock.AdvanceMs(1);
-        while (!actions_.empty() && actions_.begin()->first <= elapsedMs()) {
-            QTimer::singleShot(0, actions_.begin()->second);
-            actions_.erase(actions_.begin());
-        }
-        QAbstractEventDispatcher::instance()->wakeUp();
-    }
-
-    FormFixture& f_;
-    int64_t t0_ = 0;
-    size_t seen_ = 0;
-    std::vector<Timed> events_;
-    std::multimap<int64_t, std::function<void()>> actions_;
-    QMetaObject::Connection connection_;
-};
 
 // The window, shown and active, with its note list filled; time passes
 // while its waits sleep.

@@ -1,7 +1,8 @@
 // The desktop-wide keyboard against the program's own dialogs and menus, on
 // a real X server (the test run's Xvfb): keys are typed with XTest into
 // Qt's own save dialog and into an open menu, and into another client's
-// window. Skipped without an X display.
+// window; and the keys of undo, redo and "Добавить сыгранное". Skipped
+// without an X display.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -169,6 +170,28 @@ TEST_F(OwnDialogKeys, KeysAndEscTypedIntoAnOpenMenuStayThere) {
     typist_.Tap(XK_z);
     EXPECT_TRUE(SpinUntil([&] { return form_->notes().Count() == 1; }));
     EXPECT_TRUE(AnyNoteOn(midi_));
+}
+
+// Undo (Alt+Backspace), redo (F8) and "Добавить сыгранное" (F7) typed on
+// the desktop while recording is on: the keyboard loop sees every key, and
+// none of them sounds a note or records an entry; the commands act.
+TEST_F(OwnDialogKeys, TheEditKeysPlayAndRecordNothingWhileRecording) {
+    typist_.Tap(XK_z);
+    ASSERT_TRUE(SpinUntil([&] { return form_->notes().Count() == 1; }));
+    RunEventLoopFor(100);
+    midi_.clear();
+
+    typist_.Key(XK_Alt_L, true);
+    typist_.Tap(XK_BackSpace);
+    typist_.Key(XK_Alt_L, false);
+    EXPECT_TRUE(SpinUntil([&] { return form_->notes().Count() == 0; }));  // the note undone
+    typist_.Tap(XK_F8);
+    EXPECT_TRUE(SpinUntil([&] { return form_->notes().Count() == 1; }));  // and done again
+    typist_.Tap(XK_F7);  // what was played is in the list already
+    RunEventLoopFor(300);
+    EXPECT_EQ(form_->notes().Count(), 1);
+    EXPECT_FALSE(AnyNoteOn(midi_));
+    EXPECT_TRUE(instrument_->recorder().RecordingOn());
 }
 
 TEST_F(OwnDialogKeys, EscInAnotherClientsWindowStillEndsTheProgram) {
