@@ -62,14 +62,17 @@ start_app() {
     sleep 1
 }
 
-# "Синтезатор" (the second item of the menu bar), its item number `item`
-# (0: "Запоминать ноты" ... 5: "Устройство вывода", 6: "Устройство ввода"),
-# then that submenu's item `sub`, by the keyboard.
+# "Синтезатор" (the third item of the menu bar, after "Файл" and "Правка"),
+# its item number `item` (0: "Запоминать ноты", 1: "Добавить сыгранное" ...
+# 6: "Устройство вывода", 7: "Устройство ввода"), then that submenu's item
+# `sub`, by the keyboard.
 choose() {
     local item=$1 sub=$2 i
     xdotool windowfocus --sync "$wid" 2>/dev/null
     xdotool key alt
     sleep 0.5
+    xdotool key Right
+    sleep 0.3
     xdotool key Right
     sleep 0.3
     xdotool key Down  # opens the menu on its first item
@@ -91,7 +94,7 @@ press_z() {
 # ---- 1. The output ----------------------------------------------------------
 start_app "$app"
 # The output submenu: the mapper, the synthesizer, then Midi Through.
-choose 5 2
+choose 6 2
 press_z
 offs_at_least() { [ "$(note_offs)" -ge "$1" ]; }
 wait_for offs_at_least 1 || fail "Z did not reach Midi Through (note-on and note-off)"
@@ -103,7 +106,7 @@ echo "own port seen by aconnect -l"
 
 # ---- 2. No feedback ----------------------------------------------------------
 # The input submenu: "Нет", then Midi Through.
-choose 6 1
+choose 7 1
 press_z
 wait_for xdotool search --onlyvisible --name '^Петля MIDI$' > /dev/null \
     || fail "no warning \"Петля MIDI\" after Z with Midi Through on both sides"
@@ -137,7 +140,7 @@ wait_for grep -q ready "$work/kbd.log" || fail "no uinput keyboard: $(cat "$work
 ons_before=$(note_ons)
 offs_before=$(note_offs)
 start_app env XDG_SESSION_TYPE=wayland "$app"
-choose 5 2
+choose 6 2
 # Another program's window in front.
 xmessage -geometry 300x100+0+0 "another window" > /dev/null 2>&1 &
 other_pid=$!

@@ -63,6 +63,8 @@ choose() {  # as in program_test.sh
     sleep 1
     xdotool key Right
     sleep 0.5
+    xdotool key Right  # "Синтезатор", after "Файл" and "Правка"
+    sleep 0.5
     xdotool key Down
     sleep 2
     for ((i = 0; i < item; i++)); do xdotool key Down; sleep 0.2; done
@@ -95,7 +97,7 @@ grep -qE "Note on +0, note 60, velocity 127" "$work/dump.log" || fail "Z's note-
 echo "Z in the window: note-on 60 velocity 127 through WinMM's mapper"
 
 # The input submenu: "Нет", Midi Through, VirMIDI 0-0.
-choose 6 2
+choose 7 2
 # VirMIDI passes nothing on until its raw input has been read once.
 amidi -p hw:0,0 -d -t 1 > /dev/null 2>&1
 amidi -p hw:0,0 -S "92 40 64"
