@@ -1,2 +1,1 @@
-add_executable(bench_files bench/files/files_bench.cpp)
-target_link_libraries(bench_files PRIVATE velkaro_smf benchmark::benchmark)
+velkaro_add_bench(bench_files bench/files/files_bench.cpp LIBS velkaro_smf GBENCH)

@@ -89,14 +89,16 @@
 #include <thread>
 #include <vector>
 
-#include "bench/SinkTap.h"
+#include "tests/support/MonitorTap.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-using velkaro::bench::SteadyNs;
-constexpr double kRate = velkaro::bench::kSinkRate;
+using velkaro::testing::SteadyNs;
+using velkaro::testing::WaitUntil;
+constexpr double kRate = velkaro::testing::kSinkRate;
 constexpr float kAudible = 1e-3f;  // -60 dBFS
 constexpr float kLoud = 0.03f;     // -30 dBFS: a click's attack, well above any tail
 constexpr int kReadFrames = 96;    // the reader's block: 2 ms
@@ -123,7 +125,7 @@ public:
     };
 
     bool start(std::string& why) {
-        velkaro::bench::SinkTap::Options options;
+        velkaro::testing::MonitorTap::Options options;
         options.clientName = "velkaro-key-to-sound";
         options.readFrames = kReadFrames;
         options.realtime = true;
@@ -133,7 +135,7 @@ public:
     bool realtime() const { return tap_.realtime(); }
     bool failed() const { return tap_.failed(); }
     std::string serverName() { return tap_.serverName(); }
-    std::vector<velkaro::bench::SinkTap::PlaybackStream> playbackStreams() { return tap_.playbackStreams(); }
+    std::vector<velkaro::testing::MonitorTap::PlaybackStream> playbackStreams() { return tap_.playbackStreams(); }
 
     // The first audible block that arrived at or after `fromNs`.
     std::optional<Block> onsetAfter(int64_t fromNs) {
@@ -236,7 +238,7 @@ private:
     std::vector<Block> blocks_ = std::vector<Block>(600'000);
     std::atomic<size_t> count_{0};
     // Last: its thread stops before the blocks go.
-    velkaro::bench::SinkTap tap_{[this](const float* data, int frames, int64_t ns) { add(data, frames, ns); }};
+    velkaro::testing::MonitorTap tap_{[this](const float* data, int frames, int64_t ns) { add(data, frames, ns); }};
 };
 
 // --- The program under test -----------------------------------------------------
@@ -424,14 +426,6 @@ Raised RaiseServers() {
     return raised;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 void Key(Display* display, KeySym sym, bool down) {
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down ? True : False, CurrentTime);
@@ -483,12 +477,12 @@ Presses TimePresses(Display* display, SinkRecording& tap, const Program& program
     std::vector<std::pair<std::string, Figures>> bySize;
     for (int i = -1; i < presses; ++i) {
         // Quiet for 40 ms, so the onset found is this press's.
-        if (!WaitUntil([&] { return tap.quietFor(40'000'000); }, 3s)) ++unsettled;
+        if (!WaitUntil([&] { return tap.quietFor(40'000'000); }, 3s, 1ms)) ++unsettled;
         std::this_thread::sleep_for(std::chrono::microseconds(2000 + 997 * (i + 1) % 5000));  // not in step with the sink
         const int64_t pressed = SteadyNs();
         Key(display, XK_z, true);
         std::optional<SinkRecording::Block> onset;
-        WaitUntil([&] { return (onset = tap.onsetAfter(pressed)).has_value(); }, 1000ms);
+        WaitUntil([&] { return (onset = tap.onsetAfter(pressed)).has_value(); }, 1000ms, 1ms);
         if (i < 0) result.stream = ProgramStream(tap, onPipeWire);  // while the note sounds
         const int64_t heldUntil = pressed + 100'000'000;
         while (SteadyNs() < heldUntil) std::this_thread::sleep_for(1ms);

@@ -2,6 +2,5 @@
 # bench_*: scripts/bench.sh runs those on their own, and this one runs until
 # it is ended.
 if(NOT WIN32)
-  add_executable(bare_window bench/startup/bare_window.cpp)
-  target_link_libraries(bare_window PRIVATE Qt6::Widgets)
+  velkaro_add_bench(bare_window bench/startup/bare_window.cpp LIBS Qt6::Widgets)
 endif()

@@ -25,9 +25,14 @@ function(velkaro_fuzz_link target name)
   endif()
 endfunction()
 
+# The seed runner, compiled once for every <name>_seeds.
+if(VELKARO_TESTS)
+  add_library(velkaro_fuzz_seed_main STATIC fuzz/SeedMain.cpp)
+endif()
 foreach(name ${VELKARO_FUZZ_TARGETS})
   if(VELKARO_TESTS)
-    add_executable(${name}_seeds fuzz/${name}_fuzzer.cpp fuzz/SeedMain.cpp)
+    add_executable(${name}_seeds fuzz/${name}_fuzzer.cpp)
+    target_link_libraries(${name}_seeds PRIVATE velkaro_fuzz_seed_main)
     velkaro_fuzz_link(${name}_seeds ${name})
     add_test(NAME fuzz_seeds_${name}
              COMMAND ${name}_seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})

@@ -14,7 +14,8 @@ add_library(velkaro_midi STATIC
   midi/PortCaptions.cpp
 )
 velkaro_folder_library(velkaro_midi midi core)
-target_link_libraries(velkaro_midi PUBLIC velkaro_core Threads::Threads)
+# Its headers include core/; its threads are its own.
+target_link_libraries(velkaro_midi PUBLIC velkaro_core PRIVATE Threads::Threads)
 
 if(WIN32)
   target_sources(velkaro_midi PRIVATE midi/PlatformMidi_win.cpp midi/PlatformMidiLoader_win.cpp)

@@ -16,7 +16,8 @@ add_library(velkaro_performance STATIC
 )
 set_target_properties(velkaro_performance PROPERTIES AUTOMOC ON)
 velkaro_folder_library(velkaro_performance performance midi core)
-target_link_libraries(velkaro_performance PUBLIC velkaro_midi Qt6::Core Qt6::Gui)
+# Its headers need midi/ and Qt Core; Qt Gui only its sources (the key events, the screen).
+target_link_libraries(velkaro_performance PUBLIC velkaro_midi Qt6::Core PRIVATE Qt6::Gui)
 if(WIN32)
   # GetAsyncKeyState reads the whole desktop itself; a keyboard hook wakes
   # the loop.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Usage: scripts/install-deps.sh [--test]
+# Usage: scripts/install-deps.sh [--test | --windows]
 #
 # Installs the Debian 12 packages Velkaro needs that are not installed yet,
-# with apt-get (through sudo when not root). Without --test: what building and
-# running the program needs; with --test: also what the tests and benchmarks
-# need. Nothing is done when everything is present.
+# with apt-get (through sudo when not root). Without an option: what building
+# and running the program needs; with --test: also what the tests and
+# benchmarks need; with --windows: what the Windows lane needs
+# (scripts/windows.sh). Nothing is done when everything is present.
 set -euo pipefail
 
 # ---- The package lists: add new needs here. ----------------------------
@@ -35,10 +36,25 @@ TEST_PACKAGES=(
     sway wtype                 # a headless Wayland desktop and typing into it
     dpkg-dev lintian appstream  # the Debian package: computed dependencies and its checks
     stress-ng                  # a full load of every core for the audio benchmark
+    ccache                     # keeps what was compiled for the next build (CMakeLists.txt)
     # The VM lane (scripts/with-vm.sh, scripts/test-vm.sh): QEMU, the kernel
     # it boots, busybox as the initramfs's /init, and the sequencer's tools.
     qemu-system-x86 qemu-system-data linux-image-amd64 busybox-static cpio xz-utils
     alsa-utils                 # aconnect, aseqdump, amidi in the VM's tests
+)
+# The Windows lane (scripts/windows.sh): the cross-compiler, Wine, Qt's
+# sources and tools, and the headless desktop its tests run on.
+WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix mingw-w64-tools
+    wine wine64                 # the tests and the packed program run under Wine
+    cmake ninja-build dpkg-dev  # dpkg-dev: apt-get source unpacks with dpkg-source
+    qt6-base-dev-tools          # moc, rcc, uic and the rest run on the build machine
+    qt6-translations-l10n       # qtbase_ru.qm for the package
+    libgtest-dev                # GoogleTest's sources in /usr/src/googletest
+    xvfb xauth x11-utils xdotool pulseaudio pulseaudio-utils  # the headless desktop of the tests
+    fonts-dejavu-core           # the window tests' font, as on Linux
+    ccache                      # keeps what was compiled for the next build
+    zip nsis
 )
 # Packages that must be named in one apt-get command: installing
 # librtmidi-dev alone brings in libjack-dev, which a later install of
@@ -49,8 +65,9 @@ TOGETHER=(librtmidi-dev libjack-jackd2-dev)
 wanted=("${BUILD_PACKAGES[@]}")
 case "${1:-}" in
     --test) wanted+=("${TEST_PACKAGES[@]}") ;;
+    --windows) wanted=("${WINDOWS_PACKAGES[@]}") ;;
     "") ;;
-    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--test | --windows]" >&2; exit 2 ;;
 esac
 
 is_installed() {

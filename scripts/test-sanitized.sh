@@ -3,9 +3,11 @@
 # UndefinedBehaviorSanitizer in build-asan/ (g++, VELKARO_SANITIZE=ON) and
 # runs every test on a private headless desktop (scripts/with-desktop.sh).
 # Any sanitizer report fails the test it comes from. Arguments go to ctest
-# (for instance -R PATTERN).
+# (for instance -R PATTERN). The tests run four at a time unless
+# CTEST_PARALLEL_LEVEL says otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-4}
 
 scripts/install-deps.sh --test
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARO_SANITIZE=ON \

@@ -13,9 +13,11 @@
 #  5. packs build-windows/Velkaro-<version>-win64.zip (velkaro.exe, the Qt
 #     and MinGW DLLs, the plugins, the Russian translation, a read-me) and,
 #     with Debian's nsis, an installer beside it.
-# With --qt-only it stops after step 2.
+# With --qt-only it stops after step 2. The tests run four at a time unless
+# CTEST_PARALLEL_LEVEL says otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-4}
 root=$PWD
 
 qt_only=0
@@ -24,29 +26,8 @@ if [ "${1:-}" = --qt-only ]; then
     shift
 fi
 
-# ---- 1. Packages -----------------------------------------------------------
-PACKAGES=(
-    g++-mingw-w64-x86-64-posix mingw-w64-tools
-    wine wine64                 # the tests and the packed program run under Wine
-    cmake ninja-build dpkg-dev  # dpkg-dev: apt-get source unpacks with dpkg-source
-    qt6-base-dev-tools          # moc, rcc, uic and the rest run on the build machine
-    qt6-translations-l10n       # qtbase_ru.qm for the package
-    libgtest-dev                # GoogleTest's sources in /usr/src/googletest
-    xvfb xauth x11-utils xdotool pulseaudio pulseaudio-utils  # the headless desktop of the tests
-    fonts-dejavu-core           # the window tests' font, as on Linux
-    zip nsis
-)
-missing=()
-for pkg in "${PACKAGES[@]}"; do
-    [ "$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null)" = installed ] || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    echo "windows.sh: installing ${missing[*]}"
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+# ---- 1. Packages (their list is in scripts/install-deps.sh) ---------------
+scripts/install-deps.sh --windows
 
 jobs=${VELKARO_JOBS:-$(nproc)}
 cache=${VELKARO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velkaro}

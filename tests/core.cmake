@@ -1,4 +1,4 @@
-add_executable(core_tests
+velkaro_add_test(core_tests
   tests/core/midi_output_test.cpp
   tests/core/wait_test.cpp
   tests/core/note_entry_test.cpp
@@ -13,6 +13,4 @@ add_executable(core_tests
   tests/core/polling_loop_test.cpp
   tests/core/key_lights_test.cpp
   tests/core/midi_input_test.cpp
-)
-target_link_libraries(core_tests PRIVATE velkaro_fakes GTest::gtest_main GTest::gmock)
-gtest_discover_tests(core_tests)
+  LIBS velkaro_fakes)

@@ -11,6 +11,7 @@ if(NOT WIN32 AND NOT VELKARO_SANITIZE AND TARGET velkaro)
       \"$1\" \"$2\" \"$out\"
     " package_deb ${CMAKE_SOURCE_DIR}/scripts/package-deb.sh ${CMAKE_BINARY_DIR})
   # About ten seconds in a built directory; more when cpack's make has
-  # something stale to rebuild first.
-  set_tests_properties(package_deb PROPERTIES TIMEOUT 300)
+  # something stale to rebuild first. It starts the unpacked program on the
+  # run's display and presses Esc there.
+  set_tests_properties(package_deb PROPERTIES TIMEOUT 300 RESOURCE_LOCK display)
 endif()

@@ -1,7 +1,5 @@
 # Tests of the main window, on the offscreen platform.
-add_executable(ui_tests
-  tests/ui/UiTestMain.cpp
-  tests/ui/UiSupport.cpp
+velkaro_add_test(ui_tests
   tests/ui/MainFormLayoutTest.cpp
   tests/ui/MainFormTest.cpp
   tests/ui/ErrorReportTest.cpp
@@ -20,13 +18,7 @@ add_executable(ui_tests
   tests/ui/NoteFileCommandsTest.cpp
   tests/ui/PianoRollWindowTest.cpp
   tests/ui/EditWindowTest.cpp
-)
-set_target_properties(ui_tests PROPERTIES AUTOMOC ON)
-target_compile_definitions(ui_tests PRIVATE VELKARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-target_link_libraries(ui_tests PRIVATE velkaro_ui velkaro_fakes Qt6::Test GTest::gtest GTest::gmock)
-gtest_discover_tests(ui_tests
-  DISCOVERY_MODE PRE_TEST
-  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  MAIN window OFFSCREEN)
 
 # The real program: how it ends.
 if(TARGET velkaro AND NOT WIN32)
@@ -35,6 +27,4 @@ if(TARGET velkaro AND NOT WIN32)
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/velkaro_exit_test.sh $<TARGET_FILE:velkaro> ${way})
     set_tests_properties(velkaro_exit_${way} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
   endforeach()
-  # They drive their own X server with the keyboard; one at a time.
-  set_tests_properties(velkaro_exit_esc velkaro_exit_ctrl-d PROPERTIES RUN_SERIAL TRUE)
 endif()

@@ -1,13 +1,13 @@
 # The tray and the desktop-wide keyboard on a private desktop with a
 # notification area (Xvfb, PulseAudio's null sink and the tray host trayer);
-# skipped where those tools are missing. They press keys on their own X
-# server, one at a time.
+# skipped where those tools are missing. Each has a desktop of its own (its
+# own X server and audio server), so they run beside the other tests.
 if(NOT WIN32)
   if(TARGET ui_tests)
     add_test(NAME ui_tray_with_notification_area
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/background_catch_test.sh tray-tests $<TARGET_FILE:ui_tests>)
     set_tests_properties(ui_tray_with_notification_area PROPERTIES
-      SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
+      SKIP_RETURN_CODE 77 TIMEOUT 120)
   endif()
   # The note roll on the X server, at 100 % and at 200 %: its pixels, its
   # keys and its window's activation (skipped without a display).
@@ -18,43 +18,36 @@ if(NOT WIN32)
           $<TARGET_FILE:ui_tests>)
       set_tests_properties(ui_piano_roll_x11_scale_${scale} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_SCALE_FACTOR=${scale}"
-        SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL TRUE)
+        SKIP_RETURN_CODE 77 TIMEOUT 180 RESOURCE_LOCK display)
     endforeach()
   endif()
   # The desktop-wide keyboard against our own dialogs and menus: XTest types
-  # into them on the run's X server (skipped without one).
+  # into them on the run's X server (skipped without one), one user of the
+  # display at a time.
   if(TARGET ui_tests AND TARGET velkaro_performance)
-    add_executable(ui_desktop_keys_tests
-      tests/ui/OwnDialogKeysTest.cpp
-      tests/ui/UiSupport.cpp
-      tests/ui/UiTestMain.cpp
-    )
-    target_link_libraries(ui_desktop_keys_tests PRIVATE
-      velkaro_ui velkaro_performance velkaro_fakes Qt6::Test GTest::gtest PkgConfig::XTST PkgConfig::X11LIBS)
-    gtest_discover_tests(ui_desktop_keys_tests
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+    velkaro_add_test(ui_desktop_keys_tests tests/ui/OwnDialogKeysTest.cpp
+      LIBS velkaro_performance PkgConfig::XTST PkgConfig::X11LIBS MAIN window PROPERTIES RESOURCE_LOCK display TIMEOUT 120)
   endif()
   if(TARGET velkaro)
     add_test(NAME velkaro_unsaved_notes
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/unsaved_notes_test.sh $<TARGET_FILE:velkaro>)
     set_tests_properties(velkaro_unsaved_notes PROPERTIES
-      SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL TRUE)
+      SKIP_RETURN_CODE 77 TIMEOUT 180)
     # A Wayland session: a headless sway beside the X server.
     add_test(NAME velkaro_wayland_session
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/wayland_session_test.sh $<TARGET_FILE:velkaro>)
     set_tests_properties(velkaro_wayland_session PROPERTIES
-      SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
+      SKIP_RETURN_CODE 77 TIMEOUT 120)
     # The program on a private PipeWire session whose servers are killed
     # mid-note and started again.
     add_test(NAME velkaro_pipewire_restart
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/pipewire_restart_test.sh $<TARGET_FILE:velkaro>)
     set_tests_properties(velkaro_pipewire_restart PROPERTIES
-      SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL TRUE)
+      SKIP_RETURN_CODE 77 TIMEOUT 180)
     add_test(NAME velkaro_background_key_catching
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/background_catch_test.sh program $<TARGET_FILE:velkaro>)
     set_tests_properties(velkaro_background_key_catching PROPERTIES
-      SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL TRUE)
+      SKIP_RETURN_CODE 77 TIMEOUT 180)
   endif()
 endif()
 

@@ -67,23 +67,23 @@
 #include "app/LoopDriver.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
-#include "bench/SinkTap.h"
 #include "core/Clock.h"
 #include "midi/MidiOutput.h"
 #include "midi/PlatformMidi.h"
 #include "notes/DemoTunes.h"
 #include "performance/KeyMap.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/support/MonitorTap.h"
 #include "tests/synth/Signal.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr double kRate = velkaro::bench::kSinkRate;
+constexpr double kRate = velkaro::testing::kSinkRate;
 constexpr int kTune = 2;
 
-using velkaro::bench::SteadyNs;
+using velkaro::testing::SteadyNs;
 
 // --- The server side ----------------------------------------------------------
 
@@ -96,7 +96,7 @@ public:
     };
 
     bool start(std::string& why) {
-        velkaro::bench::SinkTap::Options options;
+        velkaro::testing::MonitorTap::Options options;
         options.clientName = "velkaro-stop-bench";
         options.readFrames = 120;  // 2.5 ms
         return tap_.start(options, why);
@@ -148,7 +148,7 @@ private:
     std::vector<Block> blocks_;
     int64_t holeFrames_ = 0;
     // Last: its thread stops before the recording goes.
-    velkaro::bench::SinkTap tap_{[this](const float* data, int frames, int64_t ns) { add(data, frames, ns); }};
+    velkaro::testing::MonitorTap tap_{[this](const float* data, int frames, int64_t ns) { add(data, frames, ns); }};
 };
 
 // --- The MIDI side ------------------------------------------------------------
@@ -222,7 +222,7 @@ Level MeasureLevel(const std::vector<float>& x, double firstSampleMs, double win
     if (x.size() < 2 * half + 1) return level;
     level.startMs = firstSampleMs + static_cast<double>(half) * 1000 / kRate;
     for (size_t c = half; c + half < x.size(); c += hop) {
-        const double rms = velkaro::test::Rms(x, c - half, c + half);
+        const double rms = velkaro::testing::Rms(x, c - half, c + half);
         level.db.push_back(20 * std::log10(std::max(rms, 1e-7)));
     }
     return level;
@@ -353,7 +353,7 @@ bool WaitForSilence(SinkRecording& tap, int quietMs, std::chrono::milliseconds t
         RunEventsFor(50ms);
         const int64_t n = tap.frames();
         if (n < quiet) continue;
-        if (velkaro::test::Peak(tap.samples(n - quiet, n)) < 1e-4) return true;
+        if (velkaro::testing::Peak(tap.samples(n - quiet, n)) < 1e-4) return true;
     }
     return false;
 }
@@ -736,7 +736,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("demo tune %d (F2) stopped with F4 at a moment 1.0-3.0 s in, %d rounds; sound from %s\n", kTune,
-                rounds, velkaro::bench::kSinkMonitor);
+                rounds, velkaro::testing::MonitorTap::Options().monitor.c_str());
     std::printf("%5s %9s %9s %9s %9s %9s %10s %8s %9s %13s %10s\n", "round", "stop_at", "note_off", "cmd_ret",
                 "release", "mismatch", "drop dB/s", "rise", "tail", "onsets/clicks", "notes_hit");
     std::vector<double> releaseMs, noteOffMs, attackMs;

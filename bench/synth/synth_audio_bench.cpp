@@ -27,6 +27,7 @@
 
 #include "midi/FluidSynthEngine.h"
 #include "midi/PlatformMidi.h"
+#include "tests/support/Wait.h"
 #include "tests/synth/MonitorRecorder.h"
 #include "tests/synth/PipeWireServer.h"
 #include "tests/synth/PulseServer.h"
@@ -35,6 +36,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using velkaro::SteadyNowNs;
+using velkaro::testing::WaitUntil;
 
 struct Figures {
     std::vector<double> ms;
@@ -51,14 +53,6 @@ struct Figures {
     }
 };
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(200us);
-    }
-    return true;
-}
 
 // Opening as start-up does: the system is created, the window is built
 // (`headStart`, while the external ports are listed and the synthesizer is
@@ -146,7 +140,7 @@ void BenchResume(const std::string& driver, int resumes, Server* server) {
     std::thread recorder;
     if (server)
         recorder = std::thread([&] {
-            velkaro::test::MonitorRecorder monitor(*server);
+            velkaro::testing::MonitorRecorder monitor(*server);
             while (recording.load() && monitor.peakOver(0.05) >= 0) {
             }
         });
@@ -156,15 +150,15 @@ void BenchResume(const std::string& driver, int resumes, Server* server) {
     int missed = 0;
     // The first round is a warm-up and not counted.
     for (int i = -1; i < resumes; ++i) {
-        if (!WaitFor([&] { return engine.audioStats().paused; }, 10s)) {
+        if (!WaitUntil([&] { return engine.audioStats().paused; }, 10s, 200us)) {
             std::printf("%s: the stream did not stop when idle\n", driver.c_str());
             break;
         }
         std::this_thread::sleep_for(20ms);
         const int64_t sent = SteadyNowNs();
         engine.send(0x7F4590);  // note 69
-        const bool ok = WaitFor([&] { return engine.audioStats().lastRenderedNs >= sent; }, 5s) &&
-                        WaitFor([&] { return engine.audioStats().lastAudibleNs >= sent; }, 5s);
+        const bool ok = WaitUntil([&] { return engine.audioStats().lastRenderedNs >= sent; }, 5s, 200us) &&
+                        WaitUntil([&] { return engine.audioStats().lastAudibleNs >= sent; }, 5s, 200us);
         const velkaro::AudioOutputStats stats = engine.audioStats();
         if (i < 0) {
         } else if (!ok) {
@@ -232,25 +226,25 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (const std::string& which : servers) {
         if (systemServer) {
-            BenchServer<velkaro::test::PulseServer>(which, drivers, resumes, nullptr);
+            BenchServer<velkaro::testing::PulseServer>(which, drivers, resumes, nullptr);
         } else if (which == "pipewire") {
-            velkaro::test::PipeWireServer server;
+            velkaro::testing::PipeWireServer server;
             if (!server.start()) {
                 std::fprintf(stderr, "PipeWire could not be started:\n%s", server.log().c_str());
                 ++failed;
                 continue;
             }
-            velkaro::test::PipeWireServer::ClientScope scope(server);
+            velkaro::testing::PipeWireServer::ClientScope scope(server);
             BenchServer(which, drivers, resumes, &server);
         } else {
-            velkaro::test::PulseServer server;
+            velkaro::testing::PulseServer server;
             if (!server.start()) {
                 std::fprintf(stderr, "pulseaudio could not be started\n");
                 ++failed;
                 continue;
             }
             // Only PulseAudio answers: the default order falls back to it.
-            velkaro::test::PulseServer::ClientScope scope(server);
+            velkaro::testing::PulseServer::ClientScope scope(server);
             BenchServer(which, drivers, resumes, &server);
         }
     }

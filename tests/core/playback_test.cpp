@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "core/CommandError.h"
-#include "tests/core/CommandFailure.h"
 #include "midi/ShortMessage.h"
 #include "notes/Playback.h"
+#include "tests/core/CommandFailure.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/support/MidiWords.h"
 
 namespace velkaro {
 namespace {
@@ -53,8 +54,6 @@ struct PlayerFixture : ::testing::Test {
         for (; seen < sys.sent.size(); ++seen)
             timeline.emplace_back((clock.now - t0) / 1000000, sys.sent[seen].word);
     }
-    static uint32_t On(int n) { return PackShortMessage(127, n, kNoteOn); }
-    static uint32_t Off(int n) { return PackShortMessage(0, n, kNoteOn); }
 };
 
 TEST_F(PlayerFixture, NotesAndRestsFollowOneAnotherAtTheTempo) {
@@ -71,8 +70,8 @@ TEST_F(PlayerFixture, NotesAndRestsFollowOneAnotherAtTheTempo) {
         player.PlayMelody("60(250),-1(250),62(500),");
         Collect();
         using P = std::pair<int64_t, uint32_t>;
-        EXPECT_THAT(timeline, ::testing::ElementsAre(P{0, On(60)}, P{c.a, Off(60)}, P{c.a + c.b, On(62)},
-                                                     P{c.a + c.b + c.c, Off(62)}))
+        EXPECT_THAT(timeline, ::testing::ElementsAre(P{0, NoteOn(60)}, P{c.a, NoteOff(60)}, P{c.a + c.b, NoteOn(62)},
+                                                     P{c.a + c.b + c.c, NoteOff(62)}))
             << "tempo " << c.tempo;
         EXPECT_FALSE(player.PlaybackBusy());
     }
@@ -81,13 +80,13 @@ TEST_F(PlayerFixture, NotesAndRestsFollowOneAnotherAtTheTempo) {
 TEST_F(PlayerFixture, ZeroLengthNoteStillDispatchesOnceBeforeItsRelease) {
     player.PlayMelody("60(24),");
     EXPECT_EQ(pump.dispatches, 1);
-    EXPECT_EQ(sys.words(), (std::vector<uint32_t>{On(60), Off(60)}));
+    EXPECT_EQ(sys.words(), (std::vector<uint32_t>{NoteOn(60), NoteOff(60)}));
 }
 
 TEST_F(PlayerFixture, ConversionErrorEndsThePlaybackAfterTheEntriesBeforeIt) {
     EXPECT_EQ(Failure([this] { player.PlayMelody("60(250),xyz,62(250),"); }),
               CommandError::NotAnInteger(""));
-    EXPECT_EQ(sys.words(), (std::vector<uint32_t>{On(60), Off(60)}));
+    EXPECT_EQ(sys.words(), (std::vector<uint32_t>{NoteOn(60), NoteOff(60)}));
     EXPECT_FALSE(out.AnySounding());
 }
 
@@ -99,7 +98,7 @@ TEST_F(PlayerFixture, ClearedRunningRunsTheRestThroughAtOnce) {
     player.PlayMelody("60(250),62(1000),-1(5000),64(1000),");
     Collect();
     EXPECT_EQ(clock.now - t0, 250'000'000);
-    EXPECT_EQ(sys.words(), (std::vector<uint32_t>{On(60), Off(60), On(62), Off(62), On(64), Off(64)}));
+    EXPECT_EQ(sys.words(), (std::vector<uint32_t>{NoteOn(60), NoteOff(60), NoteOn(62), NoteOff(62), NoteOn(64), NoteOff(64)}));
 }
 
 TEST_F(PlayerFixture, LongMelodyKeepsItsTimeDespiteLateWakeUps) {
@@ -166,9 +165,9 @@ TEST_F(PlayerFixture, NestedPlayHoldsTheOuterOneUpWithoutCompressingTheRest) {
     player.PlayMelody("60(250),62(250),64(250),");
     Collect();
     using P = std::pair<int64_t, uint32_t>;
-    EXPECT_THAT(timeline, ::testing::ElementsAre(P{0, On(60)}, P{250, On(70)}, P{750, Off(70)},
-                                                 P{750, Off(60)}, P{750, On(62)}, P{1000, Off(62)},
-                                                 P{1000, On(64)}, P{1250, Off(64)}));
+    EXPECT_THAT(timeline, ::testing::ElementsAre(P{0, NoteOn(60)}, P{250, NoteOn(70)}, P{750, NoteOff(70)},
+                                                 P{750, NoteOff(60)}, P{750, NoteOn(62)}, P{1000, NoteOff(62)},
+                                                 P{1000, NoteOn(64)}, P{1250, NoteOff(64)}));
 }
 
 
@@ -186,8 +185,8 @@ TEST_F(PlayerFixture, StopEndsTheMelodyAndANestedPlayAtOnce) {
     player.PlayMelody("60(250),62(250),64(250),65(250),");
     Collect();
     using P = std::pair<int64_t, uint32_t>;
-    EXPECT_THAT(timeline, ::testing::ElementsAre(P{0, On(60)}, P{250, On(70)}, P{250, Off(70)},
-                                                 P{250, Off(60)}));
+    EXPECT_THAT(timeline, ::testing::ElementsAre(P{0, NoteOn(60)}, P{250, NoteOn(70)}, P{250, NoteOff(70)},
+                                                 P{250, NoteOff(60)}));
     EXPECT_FALSE(player.PlaybackBusy());
     EXPECT_FALSE(waiter.Stopped());
     // The next playback plays from its start.
@@ -196,7 +195,7 @@ TEST_F(PlayerFixture, StopEndsTheMelodyAndANestedPlayAtOnce) {
     t0 = clock.now;
     player.PlayMelody("60(250),");
     Collect();
-    EXPECT_THAT(timeline, ::testing::ElementsAre(P{0, On(60)}, P{250, Off(60)}));
+    EXPECT_THAT(timeline, ::testing::ElementsAre(P{0, NoteOn(60)}, P{250, NoteOff(60)}));
 }
 
 

@@ -10,6 +10,7 @@
 #include "notes/DemoTunes.h"
 #include "notes/Playback.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/support/MidiWords.h"
 
 namespace velkaro {
 namespace {
@@ -152,8 +153,6 @@ private:
     FakeClock& clock_;
 };
 
-uint32_t On(int n) { return PackShortMessage(127, n, kNoteOn); }
-uint32_t Off(int n) { return PackShortMessage(0, n, kNoteOn); }
 
 using Event = std::pair<int64_t, uint32_t>;  // (ms since the start, word)
 
@@ -168,8 +167,8 @@ std::vector<Event> ExpectedEvents(const DemoTune& tune, int32_t base, int64_t st
         const int64_t ms = s.length.Ms(base);
         if (!s.rest) {
             const int note = 12 * octaveAt(t) + s.offset;
-            events.emplace_back(t, On(note));
-            events.emplace_back(t + ms, Off(note));
+            events.emplace_back(t, NoteOn(note));
+            events.emplace_back(t + ms, NoteOff(note));
         }
         t += ms;
     }
@@ -435,7 +434,7 @@ TEST_F(DemoFixture, NestedPlayHoldsTheTuneUpWithoutCompressingTheRest) {
     player.N6Click();
     // The first wake-up is at 115 ms, the end of the first note.
     const DemoTune& tune = GetDemoTune(1);
-    std::vector<Event> expected = {{0, On(55)}, {115, On(90)}, {615, Off(90)}, {615, Off(55)}};
+    std::vector<Event> expected = {{0, NoteOn(55)}, {115, NoteOn(90)}, {615, NoteOff(90)}, {615, NoteOff(55)}};
     const DemoTune tail{115, tune.steps.subspan(1)};
     const auto rest = ExpectedEvents(tail, 115, 615, [](int64_t) { return 5; });
     expected.insert(expected.end(), rest.begin(), rest.end());

@@ -14,13 +14,13 @@
 #include <QProcess>
 #include <functional>
 
-#include "core/CommandError.h"
 #include "core/Clock.h"
+#include "core/CommandError.h"
 #include "notes/NoteList.h"
 #include "notes/TextFiles.h"
 #include "notes/UnsavedNotes.h"
-#include "tests/SpinUntil.h"
 #include "tests/files/FilesTestSupport.h"
+#include "tests/support/Wait.h"
 
 namespace velkaro {
 namespace {

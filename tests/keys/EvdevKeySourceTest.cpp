@@ -26,7 +26,7 @@
 
 #include "performance/EvdevDevices.h"
 #include "performance/EvdevKeySource.h"
-#include "tests/SpinUntil.h"
+#include "tests/support/Wait.h"
 
 namespace velkaro {
 

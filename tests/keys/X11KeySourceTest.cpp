@@ -15,7 +15,7 @@
 
 #include "performance/DesktopKeySource.h"
 #include "performance/X11KeySource.h"
-#include "tests/SpinUntil.h"
+#include "tests/support/Wait.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -32,6 +32,8 @@ void PrintTo(X11KeySource::Mode mode, std::ostream* os) {
 namespace {
 
 using testing::SpinUntil;
+using testing::WaitUntil;
+using testing::kWaitLimit;
 
 constexpr int kKeycodeZ = 52, kKeycodeQ = 24, kLeftShift = 50, kRightShift = 62;
 constexpr int kVkZ = 90, kVkShift = 16;
@@ -172,12 +174,10 @@ TEST_F(X11RawEvents, PressShorterThanAPassCountsOnce) {
 TEST_F(X11RawEvents, RefreshReadsWhatHasArrivedWithoutTheEventLoop) {
     // A pass may start before the event loop has looked at the socket.
     Key(kKeycodeZ, true);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!source_->IsDown(kVkZ) && !elapsed.hasExpired(10000)) {
+    WaitUntil([&] { return source_->IsDown(kVkZ); }, kWaitLimit, [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         source_->Refresh();
-    }
+    });
     EXPECT_TRUE(source_->Query(kVkZ));
 }
 

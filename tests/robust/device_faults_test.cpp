@@ -131,10 +131,10 @@ struct Devices {
 
 TEST(RealDeviceFaults, SynthesizerAudioServerGoesAwayMidMelody) {
     if (!HaveFont()) GTEST_SKIP() << "no General MIDI sound font installed";
-    test::PulseServer server;
+    testing::PulseServer server;
     if (!server.start()) GTEST_SKIP() << "pulseaudio could not be started";
-    test::ScopedEnv pulse("PULSE_SERVER", server.address());
-    test::ScopedEnv noJack("JACK_DEFAULT_SERVER", "velkaro-no-such-server");
+    testing::ScopedEnv pulse("PULSE_SERVER", server.address());
+    testing::ScopedEnv noJack("JACK_DEFAULT_SERVER", "velkaro-no-such-server");
     Devices d;
     ASSERT_TRUE(d.open());
     auto& [platform, tap, out, menu] = d;
@@ -150,7 +150,7 @@ TEST(RealDeviceFaults, SynthesizerAudioServerGoesAwayMidMelody) {
     tap.words.clear();
     ASSERT_TRUE(menu.Switch(1, 73));  // device 0, the flute
     out.SendNote(69, 127);
-    test::MonitorRecorder recorder(server);
+    testing::MonitorRecorder recorder(server);
     ASSERT_TRUE(recorder.ok());
     EXPECT_GT(recorder.peakOver(0.5), 0.01);
     out.SendNote(69, 0);
@@ -165,10 +165,10 @@ protected:
         if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
         if (!HaveFont()) GTEST_SKIP() << "no General MIDI sound font installed";
         if (!pulse_.start()) GTEST_SKIP() << "pulseaudio could not be started";
-        jack_ = std::make_unique<test::JackServer>();
+        jack_ = std::make_unique<testing::JackServer>();
         if (!jack_->start()) GTEST_SKIP() << "no private JACK server (is jackd installed?)";
-        pulseEnv_ = std::make_unique<test::ScopedEnv>("PULSE_SERVER", pulse_.address());
-        jackEnv_ = std::make_unique<test::ScopedEnv>("JACK_DEFAULT_SERVER", jack_->name());
+        pulseEnv_ = std::make_unique<testing::ScopedEnv>("PULSE_SERVER", pulse_.address());
+        jackEnv_ = std::make_unique<testing::ScopedEnv>("JACK_DEFAULT_SERVER", jack_->name());
     }
     void TearDown() override {
         jackEnv_.reset();
@@ -176,13 +176,13 @@ protected:
         jack_.reset();
     }
 
-    test::PulseServer pulse_;
-    std::unique_ptr<test::JackServer> jack_;
-    std::unique_ptr<test::ScopedEnv> pulseEnv_, jackEnv_;
+    testing::PulseServer pulse_;
+    std::unique_ptr<testing::JackServer> jack_;
+    std::unique_ptr<testing::ScopedEnv> pulseEnv_, jackEnv_;
 };
 
 TEST_F(ExternalPortFaults, PortVanishesMidMelodyAndOpensAgainWhenBack) {
-    auto sink = std::make_unique<test::MidiSink>(jack_->name(), "velkaro-keys");
+    auto sink = std::make_unique<testing::MidiSink>(jack_->name(), "velkaro-keys");
     ASSERT_TRUE(sink->ok());
     Devices d;
     ASSERT_TRUE(d.open());
@@ -197,7 +197,7 @@ TEST_F(ExternalPortFaults, PortVanishesMidMelodyAndOpensAgainWhenBack) {
 
     // Gone: the switch says so. Back: the switch opens it again by its name.
     EXPECT_FALSE(menu.Switch(2, 0));
-    sink = std::make_unique<test::MidiSink>(jack_->name(), "velkaro-keys");
+    sink = std::make_unique<testing::MidiSink>(jack_->name(), "velkaro-keys");
     ASSERT_TRUE(sink->ok());
     ASSERT_TRUE(menu.Switch(2, 5));
     out.SendNote(64, 127);
@@ -206,7 +206,7 @@ TEST_F(ExternalPortFaults, PortVanishesMidMelodyAndOpensAgainWhenBack) {
 }
 
 TEST_F(ExternalPortFaults, JackServerStopsMidMelodyAndTheSynthesizerTakesOver) {
-    test::MidiSink sink(jack_->name(), "velkaro-keys");
+    testing::MidiSink sink(jack_->name(), "velkaro-keys");
     ASSERT_TRUE(sink.ok());
     Devices d;
     ASSERT_TRUE(d.open());
@@ -224,7 +224,7 @@ TEST_F(ExternalPortFaults, JackServerStopsMidMelodyAndTheSynthesizerTakesOver) {
     EXPECT_FALSE(menu.Switch(2, 0));
     ASSERT_TRUE(menu.Switch(1, 73));  // the synthesizer, on PulseAudio
     out.SendNote(69, 127);
-    test::MonitorRecorder recorder(pulse_);
+    testing::MonitorRecorder recorder(pulse_);
     ASSERT_TRUE(recorder.ok());
     EXPECT_GT(recorder.peakOver(0.5), 0.01);
     out.SendNote(69, 0);

@@ -15,7 +15,7 @@
 #include "midi/MadeOnce.h"
 #include "midi/PlatformMidi.h"
 #include "midi/PlatformMidiSystem.h"
-#include "tests/synth/WaitFor.h"
+#include "tests/support/Wait.h"
 
 namespace velkaro {
 namespace {
@@ -88,10 +88,10 @@ TEST(PlatformSystemDeviceList, IsAtHandOnceItsReadingsAreInAndTheDefaultOpensBef
     EXPECT_EQ(system.productName(MidiSystem::kMapper), std::string(kMapperProductName));
 
     portsIn.set_value();
-    EXPECT_TRUE(test::WaitFor([&] { return ports->ready(); }, 60s));
+    EXPECT_TRUE(testing::WaitUntil([&] { return ports->ready(); }, 60s));
     EXPECT_FALSE(system.devicesAtHand());  // the own port is still being made
     ownIn.set_value();
-    EXPECT_TRUE(test::WaitFor([&] { return own->ready(); }, 60s));
+    EXPECT_TRUE(testing::WaitUntil([&] { return own->ready(); }, 60s));
     EXPECT_TRUE(system.devicesAtHand());
     EXPECT_EQ(system.deviceCount(), 1);
 }
@@ -121,7 +121,7 @@ TEST(MadeOnceValue, IsMadeOnceByTheFirstQuestionOrByItsThreadOnceLetGo) {
                 mayStart.set_value();
             } else {
                 mayStart.set_value();
-                ASSERT_TRUE(test::WaitFor([&] { return value.ready(); }, 60s));
+                ASSERT_TRUE(testing::WaitUntil([&] { return value.ready(); }, 60s));
                 EXPECT_NE(madeOn.load(), std::this_thread::get_id());
                 EXPECT_EQ(value.get(), 42);
             }

@@ -30,12 +30,12 @@
 #include "notes/TextFiles.h"
 #include "smf/MidiExport.h"
 #include "tests/files/FilesTestSupport.h"
+#include "tests/support/Text.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kMemorySlack = 3;  // the sanitizer's own bookkeeping

@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
-namespace velkaro::test {
+#include "tests/support/Wait.h"
+
+namespace velkaro::testing {
 
 // "PATH=..." of this process, for a child's own environment.
 inline std::string PathVariable() {
@@ -59,14 +61,10 @@ inline bool ChildEnded(pid_t& pid) {
 inline void EndChild(pid_t& pid, std::chrono::milliseconds patience = std::chrono::seconds(5)) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
-    const auto end = std::chrono::steady_clock::now() + patience;
-    while (std::chrono::steady_clock::now() < end) {
-        if (ChildEnded(pid)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (WaitUntil([&] { return ChildEnded(pid); }, patience, std::chrono::milliseconds(20))) return;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     pid = -1;
 }
 
-}  // namespace velkaro::test
+}  // namespace velkaro::testing

@@ -17,9 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/Wait.h"
 #include "tests/synth/ChildProcess.h"
 
-namespace velkaro::test {
+namespace velkaro::testing {
 
 // Clients of this process reach the server through JACK_DEFAULT_SERVER,
 // which the owner sets to name().
@@ -33,8 +34,11 @@ public:
     const std::string& name() const { return name_; }
 
     bool start() {
-        std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-d", "dummy",
-                                         "-r", "48000", "-p", "256"};
+        // -t: a client the busy machine has not run for a while is waited
+        // for, up to 10 s, instead of the half second after which the server
+        // refuses it (its opening fails, or it is thrown out).
+        std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-t", "10000",
+                                         "-d", "dummy", "-r", "48000", "-p", "256"};
         std::vector<std::string> env = {"JACK_NO_AUDIO_RESERVATION=1", PathVariable()};
         if (const char* home = std::getenv("HOME")) env.push_back(std::string("HOME=") + home);
         pid_ = StartQuietChild(std::move(args), std::move(env));
@@ -98,12 +102,9 @@ public:
     // whatever connection anyone made before the call carries by then.
     bool waitCycles(uint64_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
         const uint64_t from = cycles_.load();
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (cycles_.load() < from + count) {
-            if (!client_ || std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return WaitUntil([&] { return !client_ || cycles_.load() >= from + count; }, timeout,
+                         std::chrono::milliseconds(1)) &&
+               client_;
     }
 
     void close() {
@@ -176,14 +177,14 @@ public:
     // Waits until `count` messages have arrived; returns what arrived.
     std::vector<std::vector<unsigned char>> waitFor(size_t count,
                                                     std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            {
+        WaitUntil(
+            [&] {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (messages_.size() >= count || std::chrono::steady_clock::now() > end) return messages_;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+                return messages_.size() >= count;
+            },
+            timeout);
+        std::lock_guard<std::mutex> lock(mutex_);
+        return messages_;
     }
 
     int process(jack_nframes_t frames) {
@@ -223,15 +224,12 @@ public:
 
     // Waits until everything given has been played.
     bool waitPlayed(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            {
+        return WaitUntil(
+            [&] {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (next_ == pending_.size()) return true;
-            }
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+                return next_ == pending_.size();
+            },
+            timeout, std::chrono::milliseconds(2));
     }
 
     int process(jack_nframes_t frames) {
@@ -306,4 +304,4 @@ private:
     jack_port_t* out_ = nullptr;
 };
 
-}  // namespace velkaro::test
+}  // namespace velkaro::testing

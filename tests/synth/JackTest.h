@@ -11,7 +11,7 @@
 #include "tests/synth/JackServer.h"
 #include "tests/synth/PulseServer.h"
 
-namespace velkaro::test {
+namespace velkaro::testing {
 
 class JackServerTest : public ::testing::Test {
 protected:
@@ -31,4 +31,4 @@ protected:
     std::unique_ptr<ScopedEnv> env_;
 };
 
-}  // namespace velkaro::test
+}  // namespace velkaro::testing

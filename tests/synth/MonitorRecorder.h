@@ -7,64 +7,58 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/MonitorTap.h"
+#include "tests/support/Wait.h"
 #include "tests/synth/PulseServer.h"
 #include "tests/synth/Signal.h"
 
-namespace velkaro::test {
+namespace velkaro::testing {
 
-// Records what the server's null sink plays, with a short source latency
-// (the simple API leaves the monitor at its default of seconds).
+// Records what the server's null sink plays, through the tests' monitor
+// tap with a short source latency (the simple API leaves the monitor at its
+// default of seconds) and no playback stream of its own.
 class MonitorRecorder {
 public:
     template <typename Server>
     explicit MonitorRecorder(const Server& server) : MonitorRecorder(server.address(), server.monitor()) {}
-    MonitorRecorder(const std::string& address, const std::string& monitor) {
-        loop_ = pa_mainloop_new();
-        context_ = pa_context_new(pa_mainloop_get_api(loop_), "velkaro-test");
-        if (pa_context_connect(context_, address.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
-        if (!iterateUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
-                          [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); }))
-            return;
-        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, 48000, 2};
-        stream_ = pa_stream_new(context_, "monitor", &format, nullptr);
-        pa_buffer_attr attr;
-        attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
-        attr.fragsize = 480 * 2 * sizeof(float);
-        pa_stream_set_read_callback(stream_, &MonitorRecorder::onRead, this);
-        if (pa_stream_connect_record(stream_, monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0)
-            return;
-        ok_ = iterateUntil([&] { return pa_stream_get_state(stream_) == PA_STREAM_READY; },
-                           [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); });
-    }
-    ~MonitorRecorder() {
-        if (stream_) {
-            pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
-        }
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-        pa_mainloop_free(loop_);
+    MonitorRecorder(const std::string& address, const std::string& monitor)
+        : tap_([this](const float* data, int frames, int64_t) { add(data, frames); }) {
+        MonitorTap::Options options;
+        options.clientName = "velkaro-test";
+        options.server = address;
+        options.monitor = monitor;
+        options.readFrames = 480;
+        options.keepAlive = false;
+        std::string why;
+        ok_ = tap_.start(options, why);
     }
     bool ok() const { return ok_; }
 
     // Peak level of the next `seconds` of the sink's output; -1 on failure.
     double peakOver(double seconds) {
         if (!ok_) return -1;
-        wanted_ = static_cast<size_t>(seconds * 48000) * 2;
-        samples_.clear();
-        if (!iterateUntil([&] { return samples_.size() >= wanted_; },
-                          [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); }))
-            return -1;
-        return test::Peak(samples_);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            samples_.clear();
+            wanted_ = static_cast<size_t>(seconds * kSinkRate) * 2;
+        }
+        const auto recorded = [&] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return samples_.size() >= wanted_;
+        };
+        if (!WaitUntil([&] { return recorded() || tap_.failed(); }) || !recorded()) return -1;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return Peak(samples_);
     }
 
     // The left channel of the last `frames` frames peakOver() recorded.
     std::vector<float> left(size_t frames = 4800) const {
+        std::lock_guard<std::mutex> lock(mutex_);
         std::vector<float> mono;
         const size_t all = samples_.size() / 2;
         for (size_t i = all > frames ? all - frames : 0; i < all; ++i) mono.push_back(samples_[2 * i]);
@@ -72,33 +66,21 @@ public:
     }
 
 private:
-    bool iterateUntil(const std::function<bool()>& done, const std::function<bool()>& failed) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (failed() || std::chrono::steady_clock::now() > end) return false;
-            pa_mainloop_iterate(loop_, 1, nullptr);
-        }
-        return true;
-    }
-    static void onRead(pa_stream* s, size_t, void* self) {
-        auto* r = static_cast<MonitorRecorder*>(self);
-        const void* data = nullptr;
-        size_t bytes = 0;
-        while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
-            if (data && r->samples_.size() < r->wanted_) {
-                const auto* f = static_cast<const float*>(data);
-                r->samples_.insert(r->samples_.end(), f, f + bytes / sizeof(float));
-            }
-            pa_stream_drop(s);
-        }
+    void add(const float* data, int frames) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (samples_.size() >= wanted_) return;
+        const size_t n = static_cast<size_t>(frames) * 2;
+        if (data)
+            samples_.insert(samples_.end(), data, data + n);
+        else
+            samples_.insert(samples_.end(), n, 0.0f);  // a hole the server reported
     }
 
-    pa_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-    pa_stream* stream_ = nullptr;
-    bool ok_ = false;
+    mutable std::mutex mutex_;
     size_t wanted_ = 0;
     std::vector<float> samples_;
+    bool ok_ = false;
+    MonitorTap tap_;  // last: its thread ends before the rest goes
 };
 
 // Runs `query` on a fresh connection to the server at `address`; it calls
@@ -180,4 +162,4 @@ bool KillSinkInput(const Server& server, uint32_t index) {
     return asked && answer.killed;
 }
 
-}  // namespace velkaro::test
+}  // namespace velkaro::testing

@@ -30,7 +30,7 @@
 #error "PipeWireServer.h needs VELKARO_SOURCE_DIR, the source tree's root, to find scripts/pipewire-session.sh"
 #endif
 
-namespace velkaro::test {
+namespace velkaro::testing {
 
 class PipeWireServer {
 public:
@@ -162,4 +162,4 @@ private:
     pid_t pipewire_ = -1, wireplumber_ = -1, pipewirePulse_ = -1;
 };
 
-}  // namespace velkaro::test
+}  // namespace velkaro::testing

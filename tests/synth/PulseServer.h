@@ -16,7 +16,7 @@
 
 #include "tests/synth/ChildProcess.h"
 
-namespace velkaro::test {
+namespace velkaro::testing {
 
 class PulseServer {
 public:
@@ -124,4 +124,4 @@ private:
     ScopedEnv pulse_, remote_;
 };
 
-}  // namespace velkaro::test
+}  // namespace velkaro::testing

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace velkaro::test {
+namespace velkaro::testing {
 
 // Fundamental frequency of a mono signal by YIN (cumulative mean normalised
 // difference): the first lag whose normalised difference dips under the
@@ -71,4 +71,4 @@ inline double Peak(const std::vector<float>& x) {
 // Equal-tempered frequency of a MIDI note.
 inline double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
-}  // namespace velkaro::test
+}  // namespace velkaro::testing

@@ -15,9 +15,9 @@
 #include "midi/SynthAudio.h"
 #include "midi/audio/BufferSteps.h"
 #include "midi/audio/Retirer.h"
+#include "tests/support/Wait.h"
 #include "tests/synth/MonitorRecorder.h"
 #include "tests/synth/PulseServer.h"
-#include "tests/synth/WaitFor.h"
 
 namespace velkaro {
 namespace {
@@ -91,12 +91,12 @@ private:
     long t_ = 0;
 };
 
-using test::WaitFor;
+using testing::WaitUntil;
 
 // Stalls the render far longer than any of the buffers lasts, until `done`
 // holds. A stall that lands while a grown buffer is still filling is not
 // counted again, so it may take more than one.
-bool StallUntil(StallingSource& source, test::MonitorRecorder& monitor, const std::function<bool()>& done) {
+bool StallUntil(StallingSource& source, testing::MonitorRecorder& monitor, const std::function<bool()>& done) {
     for (int i = 0; i < 5 && !done(); ++i) {
         source.stallMs.store(100);
         monitor.peakOver(0.5);
@@ -105,9 +105,9 @@ bool StallUntil(StallingSource& source, test::MonitorRecorder& monitor, const st
 }
 
 TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
-    test::PulseServer server;
+    testing::PulseServer server;
     if (!server.start()) GTEST_SKIP() << "pulseaudio could not be started";
-    test::ScopedEnv env("PULSE_SERVER", server.address());
+    testing::ScopedEnv env("PULSE_SERVER", server.address());
 
     StallingSource source;
     AudioParams params;
@@ -121,16 +121,16 @@ TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
 
     // The recording keeps the null sink playing in real time, so the stream
     // is drained as a device would drain it.
-    test::MonitorRecorder monitor(server);
+    testing::MonitorRecorder monitor(server);
     ASSERT_TRUE(monitor.ok());
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     output->wake();
     EXPECT_GT(monitor.peakOver(0.3), 0.05);
     // A slow build (the sanitizers, a loaded machine) may already have run
     // short as the stream started: the stall then grows the buffer from there.
     const int start = output->stats().bufferSteps;
     if (start == largest) {
-        testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStderr();
         output->mute();
         GTEST_SKIP() << "the stream ran short " << start << " times before the stall";
     }
@@ -142,7 +142,7 @@ TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
     // size already (a loaded server raises what it grants).
     EXPECT_GT(output->stats().bufferSteps, start);
     EXPECT_GE(output->stats().underflows, 1u);
-    EXPECT_TRUE(WaitFor([&] { return output->stats().bufferFrames > smallFrames; }));
+    EXPECT_TRUE(WaitUntil([&] { return output->stats().bufferFrames > smallFrames; }));
     ASSERT_TRUE(StallUntil(source, monitor, [&] { return output->stats().bufferSteps == largest; }));
 
     // Again at the largest size: counted, but there is nothing to grow to.
@@ -153,7 +153,7 @@ TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
 
     // Stopped when idle and made again at the next wake: as large as before.
     source.quiet.store(true);
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         monitor.peakOver(0.05);
         return source.idle.load();
     }));
@@ -167,7 +167,7 @@ TEST(AudioBufferStream, UnderrunGrowsTheBufferOnceForThisAndLaterStreams) {
     EXPECT_EQ(output->stats().bufferFrames, grownFrames);
 
     // Each growth said once, the last one (to the largest size) included.
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     for (const char* ms : {"13.3", "26.7", "53.3"}) {
         const std::string growth =
             std::string("velkaro: the audio ran short (underrun); its buffer grows to ") + ms + " ms";

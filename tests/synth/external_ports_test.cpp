@@ -18,11 +18,11 @@ namespace velkaro {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using test::JackServer;
-using test::MidiSink;
+using testing::JackServer;
+using testing::MidiSink;
 
 // A JACK server of its own for every test, as some tests stop theirs.
-class ExternalPorts : public test::JackServerTest {};
+class ExternalPorts : public testing::JackServerTest {};
 
 TEST_F(ExternalPorts, JackInputPortIsListedAfterTheSynthesizerAndReceivesTheWords) {
     MidiSink keys(server(), "velkaro-keys");
@@ -123,7 +123,7 @@ TEST_F(ExternalPorts, SynthesizerOnJackSurvivesTheServerStopping) {
 
 TEST(ExternalPortsWithoutServer, NoSequencerAndNoJackMeansNoExternalPorts) {
     if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
-    test::ScopedEnv env("JACK_DEFAULT_SERVER", "velkaro-no-such-server");
+    testing::ScopedEnv env("JACK_DEFAULT_SERVER", "velkaro-no-such-server");
     EXPECT_TRUE(EnumerateRtMidiPorts()->names().empty());
 }
 

@@ -24,8 +24,8 @@
 #include "performance/KeyMap.h"
 #include "performance/Recorder.h"
 #include "tests/InputRig.h"
-#include "tests/SpinUntil.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/support/Wait.h"
 #include "tests/synth/JackTest.h"
 
 namespace velkaro {
@@ -33,19 +33,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<unsigned char>;
-using test::JackServer;
-using test::MidiSink;
-using test::MidiSource;
-using test::MidiThrough;
+using testing::JackServer;
+using testing::MidiSink;
+using testing::MidiSource;
+using testing::MidiThrough;
 
 constexpr int kVkZ = 90;  // note 60 at octave 5
 constexpr int kVkC = 67;  // note 64
 
-using testing::PumpUntil;
+using testing::SpinUntil;
 
 using Rig = testing::InputRig;
 
-class JackInput : public test::JackServerTest {};
+class JackInput : public testing::JackServerTest {};
 
 TEST_F(JackInput, AKeyboardsNotesSoundWithTheirVelocitiesShowOnTheKeysAndAreRecorded) {
     MidiSink recording(server(), "velkaro-recording");
@@ -59,7 +59,7 @@ TEST_F(JackInput, AKeyboardsNotesSoundWithTheirVelocitiesShowOnTheKeysAndAreReco
     ASSERT_TRUE(rig.player.Open("velkaro-keyboard:out"));
 
     keyboard.play({{0x92, 60, 90}});
-    ASSERT_TRUE(PumpUntil([&] { return rig.lights.Pressed(kVkZ); }));
+    ASSERT_TRUE(SpinUntil([&] { return rig.lights.Pressed(kVkZ); }));
     std::this_thread::sleep_for(200ms);
     keyboard.play({{0x82, 60, 30},
                    {0xB1, 64, 127},
@@ -70,7 +70,7 @@ TEST_F(JackInput, AKeyboardsNotesSoundWithTheirVelocitiesShowOnTheKeysAndAreReco
                    {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7},
                    {0xD0, 40},
                    {0xC0, 7}});
-    ASSERT_TRUE(PumpUntil([&] { return !rig.lights.Pressed(kVkZ); }));
+    ASSERT_TRUE(SpinUntil([&] { return !rig.lights.Pressed(kVkZ); }));
     EXPECT_EQ(recording.waitFor(7), (std::vector<Bytes>{{0x90, 60, 90},
                                                         {0x90, 60, 0},
                                                         {0xB0, 64, 127},
@@ -100,7 +100,7 @@ TEST_F(JackInput, NothingIsLeftSoundingWhenTheInputClosesSwitchesOrItsClientGoes
         {"its client goes",
          [](Rig& rig, std::unique_ptr<MidiSource>& keyboard) {
              keyboard.reset();
-             EXPECT_TRUE(PumpUntil([&] { return rig.player.CloseIfGone(); }));
+             EXPECT_TRUE(SpinUntil([&] { return rig.player.CloseIfGone(); }));
          }},
     };
     MidiSource pads(server(), "velkaro-pads");
@@ -117,7 +117,7 @@ TEST_F(JackInput, NothingIsLeftSoundingWhenTheInputClosesSwitchesOrItsClientGoes
         ASSERT_TRUE(rig.OpenOutput("velkaro-recording:in"));
         ASSERT_TRUE(rig.player.Open("velkaro-keyboard:out"));
         keyboard->play({{0x90, 64, 127}});
-        ASSERT_TRUE(PumpUntil([&] { return rig.out.IsSounding(64); }));
+        ASSERT_TRUE(SpinUntil([&] { return rig.out.IsSounding(64); }));
         row.stop(rig, keyboard);
         EXPECT_FALSE(rig.out.AnySounding());
         EXPECT_EQ(recording.waitFor(2), (std::vector<Bytes>{{0x90, 64, 127}, {0x90, 64, 0}}));
@@ -139,10 +139,10 @@ TEST_F(JackInput, TheServerGoingAwayWhileAnInputIsOpenCostsNothing) {
     ASSERT_TRUE(rig.out.Open(0));
     ASSERT_TRUE(rig.player.Open("velkaro-keyboard:out"));
     keyboard.play({{0x90, 60, 100}});
-    ASSERT_TRUE(PumpUntil([&] { return rig.out.IsSounding(60); }));
+    ASSERT_TRUE(SpinUntil([&] { return rig.out.IsSounding(60); }));
     keyboard.close();
     server_->stop();
-    EXPECT_TRUE(PumpUntil([&] { return rig.player.CloseIfGone(); }));
+    EXPECT_TRUE(SpinUntil([&] { return rig.player.CloseIfGone(); }));
     EXPECT_EQ(recorded.words(), (std::vector<uint32_t>{0x643C90, 0x003C90}));
     EXPECT_TRUE(inputs->PortNames().empty());
     EXPECT_FALSE(rig.player.Open("velkaro-keyboard:out"));
@@ -159,11 +159,11 @@ bool WaitUntilCarries(MidiSource& source, testing::RecordingMidiSystem& recorded
     for (;; ++probe) {
         if (probe == 127) return false;
         source.play({{0xB0, 119, probe}});
-        if (PumpUntil([&] { return !recorded.sent.empty(); }, 500ms)) break;
+        if (SpinUntil([&] { return !recorded.sent.empty(); }, 500ms)) break;
     }
     const uint32_t last = 0xB0u + 119u * 256u + probe * 65536u;
     const bool carried =
-        PumpUntil([&] { return !recorded.sent.empty() && recorded.sent.back().word == last; });
+        SpinUntil([&] { return !recorded.sent.empty() && recorded.sent.back().word == last; });
     recorded.clear();
     return carried;
 }
@@ -183,9 +183,9 @@ void PlayUntilNoLateCycle(MidiSource& source, testing::RecordingMidiSystem& reco
         ASSERT_TRUE(WaitUntilCarries(source, recorded));
         const uint64_t before = source.xruns();
         attempt();
-        PumpUntil([&] { return arrived() || source.xruns() != before; }, 60s);
+        SpinUntil([&] { return arrived() || source.xruns() != before; }, 60s);
         if (source.xruns() == before) return;
-        PumpUntil(arrived, 3s);  // what was under way
+        SpinUntil(arrived, 3s);  // what was under way
         if (arrived()) return;
     }
 }
@@ -323,15 +323,15 @@ TEST_F(JackInput, AnInputThatGivesBackWhatTheOutputSendsIsClosedAndNothingGoesRo
         // What the Z key does: a note-on at its press, its release later.
         rig.out.SendNote(60, 127);
         ASSERT_EQ(sink.waitFor(1).size(), 1u);
-        PumpUntil([] { return false; }, 100ms);  // the echo comes back and is dropped
+        SpinUntil([] { return false; }, 100ms);  // the echo comes back and is dropped
         rig.out.SendNote(60, 0);
-        ASSERT_TRUE(PumpUntil([&] { return !loops.empty(); }, 10s));
+        ASSERT_TRUE(SpinUntil([&] { return !loops.empty(); }, 10s));
         EXPECT_EQ(loops, std::vector<std::string>{"velkaro-through:out"});
         EXPECT_EQ(rig.player.port(), "");
         EXPECT_FALSE(rig.out.AnySounding());
         EXPECT_FALSE(rig.keys.InputHolds(60));
         // Whatever was under way has come back by now: nothing goes round.
-        PumpUntil([] { return false; }, 300ms);
+        SpinUntil([] { return false; }, 300ms);
         EXPECT_EQ(sink.waitFor(2), (std::vector<Bytes>{{0x90, 60, 127}, {0x90, 60, 0}}));
         rig.out.Close();
     }

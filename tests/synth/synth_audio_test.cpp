@@ -21,19 +21,21 @@
 #include "midi/PlatformMidi.h"
 #include "midi/PlatformMidiSystem.h"
 #include "midi/ShortMessage.h"
+#include "tests/support/MidiWords.h"
+#include "tests/support/Wait.h"
 #include "tests/synth/MonitorRecorder.h"
 #include "tests/synth/PipeWireServer.h"
 #include "tests/synth/PulseServer.h"
-#include "tests/synth/WaitFor.h"
 #include "tests/synth/Signal.h"
 
 namespace velkaro {
 namespace {
 
-using test::MonitorRecorder;
-using test::PipeWireServer;
-using test::PulseServer;
-using test::ScopedEnv;
+using testing::MonitorRecorder;
+using testing::NoteOn;
+using testing::PipeWireServer;
+using testing::PulseServer;
+using testing::ScopedEnv;
 using namespace std::chrono_literals;
 
 // One of the servers, as the tests use it: started, stopped, killed,
@@ -87,7 +89,7 @@ std::vector<std::string> StreamIds(const TestServer& server) {
         std::vector<std::string> ids;
         bool* done = nullptr;
     } answer;
-    test::AskServer(server.address(), [&](pa_context* c, bool* done) {
+    testing::AskServer(server.address(), [&](pa_context* c, bool* done) {
         answer.done = done;
         return pa_context_get_sink_input_info_list(
             c,
@@ -113,7 +115,7 @@ int PlayingStreams(const TestServer& server) {
         int playing = 0;
         bool* done = nullptr;
     } answer;
-    const bool ok = test::AskServer(server.address(), [&](pa_context* c, bool* done) {
+    const bool ok = testing::AskServer(server.address(), [&](pa_context* c, bool* done) {
         answer.done = done;
         return pa_context_get_sink_input_info_list(
             c,
@@ -129,11 +131,10 @@ int PlayingStreams(const TestServer& server) {
     return ok ? answer.playing : -1;
 }
 
-uint32_t NoteOn(int note, int velocity = 127) { return PackShortMessage(velocity, note, kNoteOn); }
 constexpr uint32_t kFlute = 0x49C0;         // program 73
 constexpr uint32_t kAllSoundOff = 0x78B0;  // controller 120
 
-using test::WaitFor;
+using testing::WaitUntil;
 
 // Under half a semitone: the note played, not its neighbour, even where a
 // loaded machine breaks the recording up.
@@ -230,7 +231,7 @@ TEST_P(SynthAudio, TheDefaultOrderTakesOurOwnStreamOfThisServer) {
     MonitorRecorder recorder(*server_);
     ASSERT_TRUE(recorder.ok());
     recorder.peakOver(0.5);
-    EXPECT_NEAR(test::EstimatePitch(recorder.left(), 48000), test::NoteHz(60), kPitchTolerance * test::NoteHz(60));
+    EXPECT_NEAR(testing::EstimatePitch(recorder.left(), 48000), testing::NoteHz(60), kPitchTolerance * testing::NoteHz(60));
 }
 
 TEST_P(SynthAudio, StreamStopsWhenIdleAndResumesAtTheNextNote) {
@@ -245,12 +246,12 @@ TEST_P(SynthAudio, StreamStopsWhenIdleAndResumesAtTheNextNote) {
     engine.send(NoteOn(69));
     ASSERT_TRUE(engine.waitUntilApplied(30s));
     EXPECT_FALSE(engine.audioStats().paused);
-    EXPECT_TRUE(WaitFor([&] { return PlayingStreams(*server_) == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return PlayingStreams(*server_) == 1; }));
     EXPECT_GT(MonitorRecorder(*server_).peakOver(0.3), 0.01);
 
     engine.send(kAllSoundOff);
-    EXPECT_TRUE(WaitFor([&] { return engine.audioStats().paused; }));
-    EXPECT_TRUE(WaitFor([&] { return PlayingStreams(*server_) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return engine.audioStats().paused; }));
+    EXPECT_TRUE(WaitUntil([&] { return PlayingStreams(*server_) == 0; }));
 
     engine.send(NoteOn(69));
     ASSERT_TRUE(engine.waitUntilApplied(30s));
@@ -258,7 +259,7 @@ TEST_P(SynthAudio, StreamStopsWhenIdleAndResumesAtTheNextNote) {
     EXPECT_FALSE(stats.paused);
     EXPECT_EQ(stats.resumes, 2u);
     EXPECT_GT(MonitorRecorder(*server_).peakOver(0.3), 0.01);
-    EXPECT_TRUE(WaitFor([&] { return engine.audioStats().lastAudibleNs >= stats.lastWakeNs; }));
+    EXPECT_TRUE(WaitUntil([&] { return engine.audioStats().lastAudibleNs >= stats.lastWakeNs; }));
 }
 
 // Silence alone does not stop the stream while a voice is on: a note held at
@@ -281,7 +282,7 @@ TEST_P(SynthAudio, InaudibleHeldNoteKeepsTheStreamPlaying) {
     EXPECT_GT(MonitorRecorder(*server_).peakOver(0.3), 0.01);
 
     engine.send(kAllSoundOff);
-    EXPECT_TRUE(WaitFor([&] { return engine.audioStats().paused; }));
+    EXPECT_TRUE(WaitUntil([&] { return engine.audioStats().paused; }));
 }
 
 TEST_P(SynthAudio, StreamEndedByTheServerIsMadeAgainAtTheNextNote) {
@@ -290,7 +291,7 @@ TEST_P(SynthAudio, StreamEndedByTheServerIsMadeAgainAtTheNextNote) {
     engine.send(kFlute);
     engine.send(NoteOn(69));
     ASSERT_TRUE(engine.waitUntilApplied(30s));
-    ASSERT_TRUE(WaitFor([&] { return test::CountSinkInputs(*server_) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return testing::CountSinkInputs(*server_) == 1; }));
     const std::vector<std::string> before = StreamIds(*server_);
     ASSERT_EQ(before.size(), 1u);
     // PipeWire's stream is connected again at once, as a new one.
@@ -301,14 +302,14 @@ TEST_P(SynthAudio, StreamEndedByTheServerIsMadeAgainAtTheNextNote) {
         return std::find(now.begin(), now.end(), before.front()) == now.end();
     };
     for (int attempt = 0; attempt < 5 && !ended(); ++attempt) {
-        ASSERT_TRUE(test::KillSinkInput(*server_, test::SinkInputs(*server_)->front()));
-        WaitFor(ended, 2s);
+        ASSERT_TRUE(testing::KillSinkInput(*server_, testing::SinkInputs(*server_)->front()));
+        WaitUntil(ended, 2s);
     }
-    ASSERT_TRUE(ended()) << "the streams now: " << testing::PrintToString(StreamIds(*server_));
+    ASSERT_TRUE(ended()) << "the streams now: " << ::testing::PrintToString(StreamIds(*server_));
 
     engine.send(NoteOn(72));
     ASSERT_TRUE(engine.waitUntilApplied(30s));
-    EXPECT_TRUE(WaitFor([&] { return test::CountSinkInputs(*server_) == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return testing::CountSinkInputs(*server_) == 1; }));
     EXPECT_GT(MonitorRecorder(*server_).peakOver(0.3), 0.01);
 }
 
@@ -320,7 +321,7 @@ TEST_P(SynthAudio, PlayingKeepsTheLowLatencyBuffer) {
     ASSERT_TRUE(engine.acquireAudio());
     engine.send(NoteOn(69));
     ASSERT_TRUE(engine.waitUntilApplied(30s));
-    ASSERT_TRUE(WaitFor([&] { return engine.audioStats().bufferFrames > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return engine.audioStats().bufferFrames > 0; }));
     const AudioOutputStats stats = engine.audioStats();
     if (server_->driver() == "pipewire") {
         // A machine that ran short grows it: still far below PulseAudio's.
@@ -367,7 +368,7 @@ TEST_P(SynthAudio, ServerKilledMidNoteAndStartedAgainIsUsedAtTheNextNote) {
     MonitorRecorder after(*own);
     ASSERT_TRUE(after.ok());
     after.peakOver(0.5);
-    EXPECT_NEAR(test::EstimatePitch(after.left(), 48000), test::NoteHz(76), kPitchTolerance * test::NoteHz(76));
+    EXPECT_NEAR(testing::EstimatePitch(after.left(), 48000), testing::NoteHz(76), kPitchTolerance * testing::NoteHz(76));
 }
 
 // PipeWire whose own socket is out of reach (a sandbox, PIPEWIRE_REMOTE
@@ -378,7 +379,7 @@ TEST(SynthFallback, PipeWireOutOfReachPlaysThroughItsPulseAudioServiceAndSaysSo)
     if (!server.start()) GTEST_SKIP() << "PipeWire could not be started: " << server.log();
     ScopedEnv pulse("PULSE_SERVER", server.address());
     ScopedEnv remote("PIPEWIRE_REMOTE", "/nonexistent/pipewire-0");
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     {
         FluidSynthEngine engine;
         ASSERT_TRUE(engine.acquireAudio());
@@ -389,7 +390,7 @@ TEST(SynthFallback, PipeWireOutOfReachPlaysThroughItsPulseAudioServiceAndSaysSo)
         ASSERT_TRUE(engine.waitUntilApplied(30s));
         EXPECT_GT(MonitorRecorder(server).peakOver(0.3), 0.01);
     }
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     const std::string line = "answers only through its PulseAudio service (no PipeWire socket at /nonexistent/pipewire-0)";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(line), said.rfind(line)) << "said more than once: " << said;
@@ -400,13 +401,13 @@ TEST(SynthFallback, PulseAudioItselfIsTakenWithoutAWord) {
     PulseServer server;
     if (!server.start()) GTEST_SKIP() << "pulseaudio could not be started";
     const PulseServer::ClientScope reach(server);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     {
         FluidSynthEngine engine;
         ASSERT_TRUE(engine.acquireAudio());
         EXPECT_EQ(engine.audioDriver(), "pulseaudio");
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(AudioDriverChoice, TheEnvironmentForcesOneOrKeepsTheDefaultOrder) {

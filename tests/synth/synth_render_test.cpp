@@ -8,18 +8,19 @@
 
 #include "midi/FluidSynthEngine.h"
 #include "midi/ShortMessage.h"
+#include "tests/support/MidiWords.h"
 #include "tests/synth/Signal.h"
 
 namespace velkaro {
 namespace {
 
-using test::EstimatePitch;
-using test::NoteHz;
-using test::Rms;
+using testing::EstimatePitch;
+using testing::NoteOn;
+using testing::NoteHz;
+using testing::Rms;
 
 constexpr auto kLoadTimeout = std::chrono::seconds(30);
 
-uint32_t NoteOn(int note, int velocity = 127) { return PackShortMessage(velocity, note, kNoteOn); }
 uint32_t Program(int program) { return PackShortMessage(0, program, kProgramChange); }
 uint32_t Controller(int controller, int value) { return PackShortMessage(value, controller, kControlChange); }
 
@@ -29,6 +30,10 @@ protected:
         if (DefaultSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     }
 
+    // A test with two engines starts the second once the first has read the
+    // font (Send waits for that): two synthesizers loading the same samples
+    // side by side on a busy machine once in a while left one of them deaf
+    // to the volume controller (FluidSynth's dynamic sample loading).
     static std::unique_ptr<FluidSynthEngine> Start(SynthOptions options = {}) {
         return std::make_unique<FluidSynthEngine>(std::move(options));
     }
@@ -109,8 +114,8 @@ class SynthRelease : public SynthRender, public ::testing::WithParamInterface<ui
 
 TEST_P(SynthRelease, ReleasedNoteFadesWhileHeldNoteRings) {
     auto held = Start();
-    auto released = Start();
     Send(*held, {Program(73), NoteOn(60)});
+    auto released = Start();
     Send(*released, {Program(73), NoteOn(60)});
     Render(*held, 0.3);
     Render(*released, 0.3);
@@ -135,8 +140,8 @@ TEST_F(SynthRender, ReleaseOfAnotherNoteLeavesTheNoteSounding) {
 
 TEST_F(SynthRender, VolumeControllerScalesTheOutput) {
     auto loud = Start();
-    auto silent = Start();
     Send(*loud, {Controller(7, 127), NoteOn(60)});
+    auto silent = Start();
     Send(*silent, {Controller(7, 0), NoteOn(60)});
     const auto l = Render(*loud, 0.5);
     const auto s = Render(*silent, 0.5);
@@ -218,7 +223,7 @@ TEST(SynthWithoutFont, MissingSoundFontRendersSilence) {
     EXPECT_FALSE(engine.fontLoaded());
     std::vector<float> out(2 * 4800, 1.0f);
     engine.render(out.data(), 4800);
-    EXPECT_LT(test::Peak(out), 1e-6);
+    EXPECT_LT(testing::Peak(out), 1e-6);
 }
 
 }  // namespace

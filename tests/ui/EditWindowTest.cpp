@@ -26,7 +26,6 @@ namespace {
 using Entries = std::vector<std::string>;
 constexpr int kVkZ = 90, kVkX = 88, kVkC = 67, kVkV = 86, kVkB = 66, kVkShift = 16;
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // The window, shown and active, with a folder for its files.
 struct EditFixture : FormFixture {

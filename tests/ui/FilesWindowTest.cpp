@@ -16,12 +16,12 @@
 
 #include "app/SimpleCombo.h"
 #include "tests/files/FilesTestSupport.h"
+#include "tests/support/Text.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 

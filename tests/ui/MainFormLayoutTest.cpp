@@ -17,12 +17,12 @@
 
 #include "app/KeyPanel.h"
 #include "app/SimpleCombo.h"
+#include "tests/support/Text.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 class MainFormLayout : public ::testing::Test {
 protected:

@@ -20,12 +20,12 @@
 #include "app/Texts.h"
 #include "midi/DeviceMenu.h"
 #include "performance/KeyMap.h"
+#include "tests/support/Text.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kVkZ = 90;
 

@@ -13,6 +13,7 @@
 #include "app/KeyPanel.h"
 #include "app/Texts.h"
 #include "midi/ChannelMessage.h"
+#include "tests/support/Text.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int kVkZ = 90;
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 QStringList Captions(QMenu* menu) {
     QStringList c;

@@ -24,6 +24,7 @@
 #include "notes/UnsavedNotes.h"
 #include "smf/MidiExport.h"
 #include "tests/files/FilesTestSupport.h"
+#include "tests/support/Text.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
@@ -31,7 +32,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // Format 1: a conductor track (tempo 600000, 100 beats a minute, then
 // 300000 from tick 40) and a melody on the first channel with program 33.

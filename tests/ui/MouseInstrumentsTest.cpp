@@ -15,18 +15,17 @@
 #include "app/KeyPanel.h"
 #include "app/SimpleCombo.h"
 #include "app/Texts.h"
+#include "tests/support/MidiWords.h"
+#include "tests/support/Text.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kVkZ = 90;
 constexpr int kVkQ = 81;
 
-uint32_t NoteOn(int note) { return 0x7F0090u | (static_cast<uint32_t>(note) << 8); }
-uint32_t NoteOff(int note) { return 0x90u | (static_cast<uint32_t>(note) << 8); }
 uint32_t ProgramChange(int program) { return 0xC0u | (static_cast<uint32_t>(program) << 8); }
 
 bool IsProgramChange(uint32_t word) { return (word & 0xF0u) == 0xC0u; }

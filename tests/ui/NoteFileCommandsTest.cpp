@@ -19,6 +19,7 @@
 #include "notes/UnsavedNotes.h"
 #include "smf/MidiExport.h"
 #include "tests/files/FilesTestSupport.h"
+#include "tests/support/Text.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
@@ -27,7 +28,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using Log = std::vector<std::string>;
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // The window's side, logging each call in the order made; the dialogs log
 // into the same list.

@@ -29,7 +29,6 @@
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // The window, shown and active, with its note list filled; time passes
 // while its waits sleep.
@@ -91,26 +90,26 @@ struct ClickRow {
 
 TEST(NoteListClick, ShowsTheEntryMakesItCurrentAndPlaysIt) {
     const ClickRow rows[] = {
-        {{"60(250)", "62(500)"}, 0, 120, "60", "250", {{0, On(60)}, {250, Off(60)}}, 250},
-        {{"60(250)", "62(500)"}, 1, 120, "62", "500", {{0, On(62)}, {500, Off(62)}}, 500},
+        {{"60(250)", "62(500)"}, 0, 120, "60", "250", {{0, NoteOn(60)}, {250, NoteOff(60)}}, 250},
+        {{"60(250)", "62(500)"}, 1, 120, "62", "500", {{0, NoteOn(62)}, {500, NoteOff(62)}}, 500},
         // Leading blanks are skipped.
-        {{"1(1)", " 60(250)"}, 1, 120, "60", "250", {{0, On(60)}, {250, Off(60)}}, 250},
+        {{"1(1)", " 60(250)"}, 1, 120, "60", "250", {{0, NoteOn(60)}, {250, NoteOff(60)}}, 250},
         // A rest only waits.
         {{"-1(125)"}, 0, 120, "-1", "125", {}, 125},
         // The player's 25 ms steps: 260 plays as 250, 24 as no time.
-        {{"64(260)"}, 0, 120, "64", "260", {{0, On(64)}, {250, Off(64)}}, 250},
-        {{"64(24)"}, 0, 120, "64", "24", {{0, On(64)}, {0, Off(64)}}, 0},
+        {{"64(260)"}, 0, 120, "64", "260", {{0, NoteOn(64)}, {250, NoteOff(64)}}, 250},
+        {{"64(24)"}, 0, 120, "64", "24", {{0, NoteOn(64)}, {0, NoteOff(64)}}, 0},
         // The tempo slider scales what is played, not what is shown.
-        {{"60(250)"}, 0, 60, "60", "250", {{0, On(60)}, {500, Off(60)}}, 500},
-        {{"60(250)"}, 0, 70, "60", "250", {{0, On(60)}, {428, Off(60)}}, 428},
+        {{"60(250)"}, 0, 60, "60", "250", {{0, NoteOn(60)}, {500, NoteOff(60)}}, 500},
+        {{"60(250)"}, 0, 70, "60", "250", {{0, NoteOn(60)}, {428, NoteOff(60)}}, 428},
         // A negative duration plays as no time.
-        {{"60(-5000)"}, 0, 120, "60", "-5000", {{0, On(60)}, {0, Off(60)}}, 0},
+        {{"60(-5000)"}, 0, 120, "60", "-5000", {{0, NoteOn(60)}, {0, NoteOff(60)}}, 0},
         // Hexadecimal note numbers.
-        {{"$3C(250)"}, 0, 120, "60", "250", {{0, On(60)}, {250, Off(60)}}, 250},
+        {{"$3C(250)"}, 0, 120, "60", "250", {{0, NoteOn(60)}, {250, NoteOff(60)}}, 250},
         // A list longer than the box shows: the click after scrolling.
         {{"1(1)", "2(2)", "3(3)", "4(4)", "5(5)", "6(6)", "7(7)", "8(8)", "9(9)", "10(10)", "11(11)",
           "12(12)", "13(13)", "72(50)"},
-         13, 120, "72", "50", {{0, On(72)}, {50, Off(72)}}, 50},
+         13, 120, "72", "50", {{0, NoteOn(72)}, {50, NoteOff(72)}}, 50},
     };
     for (const ClickRow& row : rows) {
         SCOPED_TRACE(row.entries[row.row] + " at tempo " + std::to_string(row.tempo));
@@ -147,8 +146,8 @@ TEST(NoteListClick, DoubleClickOnAnEntryPlaysIt) {
     ASSERT_FALSE(played.empty());
     ASSERT_EQ(played.size() % 2, 0u);
     for (size_t i = 0; i < played.size(); i += 2) {
-        EXPECT_EQ(played[i], (Timed{static_cast<int64_t>(i / 2) * 100, On(62)}));
-        EXPECT_EQ(played[i + 1], (Timed{static_cast<int64_t>(i / 2 + 1) * 100, Off(62)}));
+        EXPECT_EQ(played[i], (Timed{static_cast<int64_t>(i / 2) * 100, NoteOn(62)}));
+        EXPECT_EQ(played[i + 1], (Timed{static_cast<int64_t>(i / 2 + 1) * 100, NoteOff(62)}));
     }
 }
 
@@ -228,7 +227,7 @@ TEST(NoteListKeys, MovingTheSelectionIsAClickOnTheEntry) {
         const int p = pitches[move.row];
         const int64_t ms = lasts[move.row];
         const std::vector<Timed> played =
-            p == -1 ? std::vector<Timed>{} : std::vector<Timed>{{0, On(p)}, {ms, Off(p)}};
+            p == -1 ? std::vector<Timed>{} : std::vector<Timed>{{0, NoteOn(p)}, {ms, NoteOff(p)}};
         EXPECT_EQ(time.events(), played);
         EXPECT_EQ(time.elapsedMs(), ms);
     }
@@ -536,14 +535,14 @@ TEST(NoteListPlay, F5PlaysTheWholeListWhereverTheFocusIs) {
             case PlayWay::N9Item: f.dispatch([&] { f.ui->N9->trigger(); }); break;
             case PlayWay::N15Item: f.dispatch([&] { f.ui->N15->trigger(); }); break;
         }
-        EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)},
-                                                     {250, Off(60)},
-                                                     {500, On(62)},
-                                                     {1000, Off(62)},
-                                                     {1000, On(64)},
-                                                     {1000, Off(64)},
-                                                     {1000, On(65)},
-                                                     {1050, Off(65)}}));
+        EXPECT_EQ(time.events(), (std::vector<Timed>{{0, NoteOn(60)},
+                                                     {250, NoteOff(60)},
+                                                     {500, NoteOn(62)},
+                                                     {1000, NoteOff(62)},
+                                                     {1000, NoteOn(64)},
+                                                     {1000, NoteOff(64)},
+                                                     {1000, NoteOn(65)},
+                                                     {1050, NoteOff(65)}}));
         EXPECT_EQ(time.elapsedMs(), 1050);
         EXPECT_FALSE(f.instrument->waiter().PlaybackBusy());
         EXPECT_EQ(f.form->notes().CurrentEntry(), 0);  // playing moves nothing
@@ -558,7 +557,7 @@ TEST(NoteListPlay, AtTempo240EverythingTakesHalfAsLong) {
     WaitTimeline& time = f.time;
     time.reset();
     f.dispatch([&] { f.ui->N15->trigger(); });
-    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {125, Off(60)}, {250, On(62)}, {500, Off(62)}}));
+    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, NoteOn(60)}, {125, NoteOff(60)}, {250, NoteOn(62)}, {500, NoteOff(62)}}));
 }
 
 TEST(NoteListPlay, F5IsIgnoredWhileAPlaybackIsBusy) {
@@ -579,7 +578,7 @@ TEST(NoteListPlay, F5IsIgnoredWhileAPlaybackIsBusy) {
     time.at(50, [&] { f.key(Qt::Key_F5); });
     time.at(150, [&] { f.ui->N9->trigger(); });
     f.dispatch([&] { f.ui->N15->trigger(); });
-    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {100, Off(60)}, {100, On(62)}, {200, Off(62)}}));
+    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, NoteOn(60)}, {100, NoteOff(60)}, {100, NoteOn(62)}, {200, NoteOff(62)}}));
 }
 
 TEST(NoteListPlay, AClickDuringThePlaybackPlaysThatEntryInsideIt) {
@@ -589,12 +588,12 @@ TEST(NoteListPlay, AClickDuringThePlaybackPlaysThatEntryInsideIt) {
     time.reset();
     time.at(100, [&] { f.clickEntry(1); });
     f.dispatch([&] { f.ui->N15->trigger(); });
-    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)},
-                                                 {100, On(62)},
-                                                 {350, Off(62)},
-                                                 {1000, Off(60)},
-                                                 {1000, On(62)},
-                                                 {1250, Off(62)}}));
+    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, NoteOn(60)},
+                                                 {100, NoteOn(62)},
+                                                 {350, NoteOff(62)},
+                                                 {1000, NoteOff(60)},
+                                                 {1000, NoteOn(62)},
+                                                 {1250, NoteOff(62)}}));
     EXPECT_EQ(f.form->notes().CurrentEntry(), 1);
     EXPECT_EQ(f.ui->nte->text(), U("62"));
 }
@@ -607,12 +606,12 @@ TEST(NoteListPlay, EditingTheListWhilePlayingDoesNotChangeWhatIsHeard) {
     time.at(50, [&] { f.ui->N10->trigger(); });  // answered yes
     f.dispatch([&] { f.ui->N9->trigger(); });
     EXPECT_TRUE(f.entries().empty());
-    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)},
-                                                 {100, Off(60)},
-                                                 {100, On(62)},
-                                                 {200, Off(62)},
-                                                 {200, On(64)},
-                                                 {300, Off(64)}}));
+    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, NoteOn(60)},
+                                                 {100, NoteOff(60)},
+                                                 {100, NoteOn(62)},
+                                                 {200, NoteOff(62)},
+                                                 {200, NoteOn(64)},
+                                                 {300, NoteOff(64)}}));
 }
 
 TEST(NoteListPlay, AnEntryThatDoesNotParseEndsThePlaybackAfterTheOnesBeforeIt) {
@@ -625,7 +624,7 @@ TEST(NoteListPlay, AnEntryThatDoesNotParseEndsThePlaybackAfterTheOnesBeforeIt) {
     EXPECT_EQ(f.prompts.shown[0].text, U("'' is not a valid integer value."));
     EXPECT_EQ(f.prompts.shown[0].title, U("Velkaro"));
     EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Critical);
-    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {250, Off(60)}}));
+    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, NoteOn(60)}, {250, NoteOff(60)}}));
     EXPECT_FALSE(f.instrument->waiter().PlaybackBusy());
 }
 
@@ -658,7 +657,7 @@ TEST(NoteListPlay, RecordedNotesAndRestsPlayBackWithTheirLengths) {
     }
     ASSERT_EQ(f.entries(), (Entries{"60(300)", "-1(200)", "62(130)"}));
     // Appending selects the new entry without playing it again.
-    EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{On(60), Off(60), On(62), Off(62)}));
+    EXPECT_EQ(f.midi.words(), (std::vector<uint32_t>{NoteOn(60), NoteOff(60), NoteOn(62), NoteOff(62)}));
     EXPECT_EQ(f.selectedRow(), 2);
     EXPECT_EQ(f.form->notes().CurrentEntry(), 0);
     f.midi.clear();
@@ -666,7 +665,7 @@ TEST(NoteListPlay, RecordedNotesAndRestsPlayBackWithTheirLengths) {
     time.reset();
     f.ui->TrackBar1->setFocus();
     f.key(Qt::Key_F5);
-    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, On(60)}, {300, Off(60)}, {500, On(62)}, {625, Off(62)}}));
+    EXPECT_EQ(time.events(), (std::vector<Timed>{{0, NoteOn(60)}, {300, NoteOff(60)}, {500, NoteOn(62)}, {625, NoteOff(62)}}));
 }
 
 // The keys of the notes a playback sounds are drawn pressed while they
@@ -880,8 +879,8 @@ TEST(NoteListPlay, ClosingTheWindowRunsTheRestOfThePlaybackThroughAtOnce) {
     // Only note 60 reached the device; what came after the close went nowhere.
     const std::vector<Timed> played = time.events();
     ASSERT_FALSE(played.empty());
-    EXPECT_EQ(played.front(), (Timed{0, On(60)}));
-    for (const Timed& t : played) EXPECT_TRUE(t.word == On(60) || t.word == Off(60)) << t.word;
+    EXPECT_EQ(played.front(), (Timed{0, NoteOn(60)}));
+    for (const Timed& t : played) EXPECT_TRUE(t.word == NoteOn(60) || t.word == NoteOff(60)) << t.word;
 }
 
 // The Delete key pressed elsewhere in the window: the keyboard loop makes

@@ -17,10 +17,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "tests/ui/UiSupport.h"
 #include "performance/X11KeySource.h"
-#include "tests/SpinUntil.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/support/Wait.h"
+#include "tests/ui/UiSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

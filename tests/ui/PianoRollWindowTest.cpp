@@ -26,7 +26,6 @@
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kRowHeight = PianoRollView::kRowHeight;
 constexpr int kKeys = PianoRollView::kKeysWidth;
@@ -222,7 +221,7 @@ TEST(PianoRoll, AClickOnTheThirdBarSelectsTheThirdEntryAndFillsTheEditBoxesAsThe
     EXPECT_EQ(CurrentRow(f.ui->rmbNotes), 2);
     EXPECT_TRUE(CurrentSelected(f.ui->rmbNotes));
     // It sounds as a click in the list sounds it.
-    EXPECT_EQ(f.time.events(), (std::vector<Timed>{{0, On(64)}, {250, Off(64)}}));
+    EXPECT_EQ(f.time.events(), (std::vector<Timed>{{0, NoteOn(64)}, {250, NoteOff(64)}}));
     // The bar is shown selected, and screen readers are told which it is.
     EXPECT_EQ(Pixel(f.grab(), f.barPoint(2).x(), f.barPoint(2).y()), f.view->colors().selectedBar);
     EXPECT_EQ(f.view->accessibleDescription(), U("Запись 3 (64(250)): МИ5, 250 мс"));

@@ -6,12 +6,12 @@
 
 #include "app/Prompts.h"
 #include "app/Startup.h"
+#include "tests/support/Text.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 TEST(QtPrompts, ANoticeIsAnOkBoxWithItsIconTitleAndText) {
     InstallRussianTranslation(*QCoreApplication::instance());

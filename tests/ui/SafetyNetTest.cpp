@@ -18,6 +18,7 @@
 #include "notes/TextFiles.h"
 #include "notes/UnsavedNotes.h"
 #include "tests/files/FilesTestSupport.h"
+#include "tests/support/Text.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
@@ -27,7 +28,6 @@ using Lines = std::vector<std::string>;
 constexpr int kVkZ = 90, kVkX = 88, kVkQ = 81, kVkEsc = 27;
 constexpr uint32_t kZOn = 0x7F3C90u, kZOff = 0x3C90u, kXOn = 0x7F3E90u;
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // --- Stop ------------------------------------------------------------------------
 

@@ -27,13 +27,13 @@
 #include "app/AboutBox.h"
 #include "app/KeyPanel.h"
 #include "notes/DemoTunes.h"
-#include "tests/SpinUntil.h"
+#include "tests/support/Text.h"
+#include "tests/support/Wait.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kVkZ = 90, kVkQ = 81, kVkEsc = 27;
 constexpr uint32_t kZOn = 0x7F3C90u, kZOff = 0x3C90u;

@@ -42,6 +42,8 @@
 #include "midi/MidiOutput.h"
 #include "performance/KeyMap.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/support/MidiWords.h"
+#include "tests/support/Text.h"
 
 namespace velkaro::testing {
 
@@ -254,10 +256,6 @@ private:
     QTimer timer_;
     size_t seen_ = 0;
 };
-
-// The words of a note-on at velocity 127 and of its release.
-constexpr uint32_t On(int note) { return 0x7F0090u | (static_cast<uint32_t>(note) << 8); }
-constexpr uint32_t Off(int note) { return 0x90u | (static_cast<uint32_t>(note) << 8); }
 
 // A MIDI word and the time it was sent, in ms from the start of the timeline.
 struct Timed {

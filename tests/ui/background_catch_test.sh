@@ -17,23 +17,18 @@
 set -u
 mode=${1:-}
 target=${2:-}
-skip=77
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/support/desktop.sh
+. "$(dirname "$0")/../support/desktop.sh"
 
 case "$mode" in
     tray-tests | program) ;;
     *) echo "usage: $0 tray-tests UI_TESTS | program VELKARO" >&2; exit 2 ;;
 esac
 
-if [ "${VELKARO_CATCH_TEST_DESKTOP:-}" != 1 ]; then
-    for tool in Xvfb xauth xdpyinfo xwininfo pulseaudio pactl parec xdotool trayer od awk comm; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit $skip; }
-    done
-    VELKARO_CATCH_TEST_DESKTOP=1 exec "$here/../../scripts/with-desktop.sh" "$0" "$@"
-fi
+need_tools xwininfo parec xdotool trayer od awk comm
+on_private_desktop "$@"
 
 # ---- On the private desktop. ---------------------------------------------
-work=$(mktemp -d)
 tray_pid=
 app_pid=
 rec_pid=
@@ -42,18 +37,8 @@ cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null
     xdotool keyup z 2>/dev/null
-    rm -rf "$work"
 }
-trap cleanup EXIT
-
-fail() {
-    echo "FAILED: $*"
-    [ -f "$work/app.log" ] && sed 's/^/  velkaro: /' "$work/app.log"
-    exit 1
-}
-
-# shellcheck source=tests/ui/null_sink.sh
-. "$here/null_sink.sh"
+show_log "$work/app.log" velkaro
 
 # The notification area: trayer's panel, once it holds the tray.
 trayer --edge top --align right --widthtype request --height 24 --transparent false \
@@ -71,7 +56,7 @@ fi
 "$target" >"$work/app.log" 2>&1 </dev/null &
 app_pid=$!
 
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Velkaro v1\.6$' | head -n 1)
+wid=$(program_window)
 [ -n "$wid" ] || fail "the window did not appear"
 
 # The program's icon: its window, embedded in the tray's panel.
@@ -184,13 +169,7 @@ wait_for window_hidden || fail "the window was not hidden again"
 menu_pick 2
 sleep 0.3
 xdotool key Escape
-i=0
-while kill -0 "$app_pid" 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -gt 300 ] && fail "Esc did not end the program"
-    sleep 0.1
-done
-wait "$app_pid"
+ended_with "$app_pid" "Esc on the desktop"
 rc=$?
 app_pid=
 [ "$rc" -eq 0 ] || fail "exit code $rc"

@@ -12,19 +12,13 @@
 # Without the tools it needs it is skipped (exit code 77).
 set -u
 velkaro=$1
-skip=77
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/support/desktop.sh
+. "$(dirname "$0")/../support/desktop.sh"
 session_script="$here/../../scripts/pipewire-session.sh"
-
-if [ "${VELKARO_PIPEWIRE_TEST_DESKTOP:-}" != 1 ]; then
-    for tool in Xvfb xauth xdpyinfo pulseaudio pipewire wireplumber pipewire-pulse pw-cli pactl parec od awk xdotool; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit $skip; }
-    done
-    VELKARO_PIPEWIRE_TEST_DESKTOP=1 exec "$here/../../scripts/with-desktop.sh" "$0" "$@"
-fi
+need_tools pipewire wireplumber pipewire-pulse pw-cli parec od awk xdotool
+on_private_desktop "$@"
 
 # On the private desktop; its PulseAudio daemon is not used.
-work=$(mktemp -d)
 export XDG_DATA_HOME="$work/data"
 log="$work/log"
 app_pid=
@@ -34,19 +28,9 @@ cleanup() {
     [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
     [ -n "$rec_pid" ] && kill "$rec_pid" 2>/dev/null
     [ -n "$session_pid" ] && kill "$session_pid" 2>/dev/null && wait "$session_pid" 2>/dev/null
-    rm -rf "$work"
 }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    echo "--- program output"
-    cat "$log"
-    echo "--- session"
-    cat "$work/session.log" 2>/dev/null
-    exit 1
-}
-# shellcheck source=tests/ui/null_sink.sh
-. "$here/null_sink.sh"
+show_log "$log" velkaro
+show_log "$work/session.log" session
 
 # Starts the session (again) in the same folders and points this shell's
 # clients at it.
@@ -55,13 +39,12 @@ start_session() {
     "$session_script" --runtime-dir "$work/runtime" --ready-file "$work/ready" "$work/pipewire" \
         >/dev/null 2>>"$work/session.log" </dev/null &
     session_pid=$!
-    local i
-    for ((i = 0; i < 300; i++)); do
-        [ -f "$work/ready" ] && break
+    session_ready() {
+        [ -f "$work/ready" ] && return 0
         kill -0 "$session_pid" 2>/dev/null || fail "the PipeWire session ended as it started"
-        sleep 0.1
-    done
-    [ -f "$work/ready" ] || fail "the PipeWire session did not start"
+        return 1
+    }
+    wait_for session_ready || fail "the PipeWire session did not start"
     while IFS='=' read -r name value; do
         case "$name" in
             PIPEWIRE_RUNTIME_DIR | PIPEWIRE_REMOTE | PULSE_SERVER) export "$name=$value" ;;
@@ -99,7 +82,7 @@ mkdir -m 700 "$work/runtime"
 start_session
 "$velkaro" >>"$log" 2>&1 &
 app_pid=$!
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Velkaro v1\.6$' | head -n 1)
+wid=$(program_window)
 [ -n "$wid" ] || fail "the window did not appear"
 sleep 1 # the keyboard loop starts right after the window is shown
 xdotool windowfocus --sync "$wid"
@@ -125,11 +108,7 @@ start_session
 press_sounds "after the session was started again"
 
 xdotool key Escape
-for ((i = 0; i < 100; i++)); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-wait "$app_pid"
+ended_with "$app_pid" "Esc"
 rc=$?
 app_pid=
 [ "$rc" -eq 0 ] || fail "the program ended with code $rc"

@@ -17,18 +17,12 @@
 # tools it needs it is skipped (exit code 77).
 set -u
 velkaro=$1
-skip=77
-here=$(cd "$(dirname "$0")" && pwd)
-
-if [ "${VELKARO_UNSAVED_TEST_DESKTOP:-}" != 1 ]; then
-    for tool in Xvfb xauth xdpyinfo pulseaudio pactl parec od awk xdotool xmessage cmp; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit $skip; }
-    done
-    VELKARO_UNSAVED_TEST_DESKTOP=1 exec "$here/../../scripts/with-desktop.sh" "$0" "$@"
-fi
+# shellcheck source=tests/support/desktop.sh
+. "$(dirname "$0")/../support/desktop.sh"
+need_tools parec od awk xdotool xmessage cmp
+on_private_desktop "$@"
 
 # On the private desktop.
-work=$(mktemp -d)
 export XDG_DATA_HOME="$work/data"
 folder="$XDG_DATA_HOME/Velkaro/unsaved"
 log="$work/log"
@@ -39,35 +33,23 @@ cleanup() {
     [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
     [ -n "$rec_pid" ] && kill "$rec_pid" 2>/dev/null
     [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
-    rm -rf "$work"
 }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    echo "--- program output"
-    cat "$log"
-    echo "--- recovery folder"
-    ls -la "$folder" 2>&1
-    exit 1
-}
+show_log "$log" velkaro
+show_log "$work/folder.log" "recovery folder"
+on_failure() { ls -la "$folder" >"$work/folder.log" 2>&1; }
 
 start() {
     "$velkaro" >>"$log" 2>&1 &
     app_pid=$!
-    wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Velkaro v1\.6$' | head -n 1)
+    wid=$(program_window)
     [ -n "$wid" ] || fail "the window did not appear"
     sleep 1 # the keyboard loop starts right after the window is shown
     xdotool windowfocus --sync "$wid"
 }
 # Waits for the program's end; its exit code must be 0.
 ended() {
-    local i=0 rc
-    while kill -0 "$app_pid" 2>/dev/null; do
-        i=$((i + 1))
-        [ $i -le 300 ] || fail "the program did not end ($1)"
-        sleep 0.1
-    done
-    wait "$app_pid"
+    local rc
+    ended_with "$app_pid" "$1"
     rc=$?
     app_pid=
     [ "$rc" -eq 0 ] || fail "exit code $rc ($1)"
@@ -75,16 +57,12 @@ ended() {
 files() { ls "$folder"/unsaved-*.txt 2>/dev/null; }
 # Waits until exactly one recovery file is there, other than $1.
 one_file_besides() {
-    local i f
-    for ((i = 0; i < 50; i++)); do
+    local f
+    found() {
         f=$(files)
-        if [ "$(printf '%s\n' "$f" | grep -c .)" = 1 ] && [ "$f" != "$1" ]; then
-            echo "$f"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
+        [ "$(printf '%s\n' "$f" | grep -c .)" = 1 ] && [ "$f" != "$1" ]
+    }
+    wait_for found "$1" && echo "$f"
 }
 restore() {
     xdotool key F12
@@ -94,8 +72,6 @@ restore() {
 }
 
 # Everything the null sink plays, for the whole run.
-# shellcheck source=tests/ui/null_sink.sh
-. "$here/null_sink.sh"
 start_sink_recording
 
 # 1. Record, then lose the program.
@@ -110,11 +86,13 @@ done
 xdotool keydown Shift_L
 sleep 0.1
 xdotool keyup Shift_L
-sleep 1.5 # at most a second passes before a change is on disk
-file=$(files)
-[ "$(printf '%s\n' "$file" | grep -c .)" = 1 ] || fail "recording left '$file'"
+# On disk a second after the change at most; on a busy machine later.
+on_disk() {
+    file=$(files)
+    [ "$(printf '%s\n' "$file" | grep -c .)" = 1 ] && [ "$(tail -n +2 "$file" | grep -c .)" = 8 ]
+}
+wait_for on_disk || fail "recording left '$file': $(cat -A "$file" 2>/dev/null)"
 cp "$file" "$work/melody"
-[ "$(tail -n +2 "$work/melody" | grep -c .)" = 8 ] || fail "recorded $(cat -A "$work/melody")"
 kill -KILL "$app_pid"
 wait "$app_pid" 2>/dev/null
 app_pid=

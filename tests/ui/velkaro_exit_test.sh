@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Runs the real program and ends it the way a user would, then checks that
 # the process ends with exit code 0.
 #   velkaro_exit_test.sh VELKARO WAY
@@ -11,8 +11,8 @@
 set -u
 velkaro=$1
 way=$2
-skip=77
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/support/desktop.sh
+. "$(dirname "$0")/../support/desktop.sh"
 
 if [ "$way" = nodisplay ]; then
     err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$velkaro" 2>&1 >/dev/null)
@@ -23,27 +23,22 @@ if [ "$way" = nodisplay ]; then
     exit 0
 fi
 
-if [ "${VELKARO_EXIT_TEST_DESKTOP:-}" != 1 ]; then
-    for tool in Xvfb xauth xdpyinfo pulseaudio pactl xdotool; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit $skip; }
-    done
-    VELKARO_EXIT_TEST_DESKTOP=1 exec "$here/../../scripts/with-desktop.sh" "$0" "$@"
-fi
+need_tools xdotool
+on_private_desktop "$@"
 
 # On the private desktop.
-log=$(mktemp)
+log=$work/log
+show_log "$log" velkaro
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    rm -f "$log"
 }
-trap cleanup EXIT
 
 "$velkaro" >"$log" 2>&1 &
 app_pid=$!
 
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Velkaro v1\.6$' | head -n 1)
-[ -n "$wid" ] || { echo "the window did not appear"; cat "$log"; exit 1; }
+wid=$(program_window)
+[ -n "$wid" ] || fail "the window did not appear"
 # The keyboard loop starts right after the window is shown.
 sleep 1
 
@@ -61,17 +56,9 @@ case "$way" in
 esac
 
 # Wait for the end; a program that stays up fails the test.
-i=0
-while kill -0 "$app_pid" 2>/dev/null; do
-    i=$((i + 1))
-    if [ $i -gt 300 ]; then
-        echo "the program did not end"; cat "$log"; exit 1
-    fi
-    sleep 0.1
-done
-wait "$app_pid"
+ended_with "$app_pid" "$way"
 rc=$?
 app_pid=
-[ "$rc" -eq 0 ] || { echo "exit code $rc"; cat "$log"; exit 1; }
+[ "$rc" -eq 0 ] || fail "exit code $rc"
 # The device was opened (no "device busy" path): the window stayed up until the key.
 exit 0

@@ -21,41 +21,23 @@
 # Without the tools it needs the test is skipped (exit code 77).
 set -u
 target=${1:-}
-skip=77
-here=$(cd "$(dirname "$0")" && pwd)
 [ -n "$target" ] || { echo "usage: $0 VELKARO" >&2; exit 2; }
-
-if [ "${VELKARO_WAYLAND_TEST_DESKTOP:-}" != 1 ]; then
-    for tool in Xvfb xauth xdpyinfo pulseaudio pactl parec sway swaymsg setpriv wtype od awk; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit $skip; }
-    done
-    if ! ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1; then
-        echo "Qt's Wayland platform (qt6-wayland) missing: skipped"
-        exit $skip
-    fi
-    VELKARO_WAYLAND_TEST_DESKTOP=1 VELKARO_DESKTOP_WAYLAND=1 \
-        exec "$here/../../scripts/with-desktop.sh" "$0" "$@"
-fi
+# shellcheck source=tests/support/desktop.sh
+. "$(dirname "$0")/../support/desktop.sh"
+need_tools parec sway swaymsg setpriv wtype od awk
+ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
+    skip "Qt's Wayland platform (qt6-wayland) missing"
+export VELKARO_DESKTOP_WAYLAND=1
+on_private_desktop "$@"
 
 # ---- On the private desktop. ---------------------------------------------
-work=$(mktemp -d)
 app_pid=
 rec_pid=
 cleanup() {
     [ -n "$rec_pid" ] && kill "$rec_pid" 2>/dev/null
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    rm -rf "$work"
 }
-trap cleanup EXIT
-
-fail() {
-    echo "FAILED: $*"
-    [ -f "$work/app.log" ] && sed 's/^/  velkaro: /' "$work/app.log"
-    exit 1
-}
-
-# shellcheck source=tests/ui/null_sink.sh
-. "$here/null_sink.sh"
+show_log "$work/app.log" velkaro
 
 type_keys() { WAYLAND_DISPLAY="$VELKARO_WAYLAND_DISPLAY" wtype "$@"; }
 
@@ -119,13 +101,7 @@ echo "typed on another workspace: peak $peak_elsewhere; Z typed into the window:
 # Each wtype is a keyboard of its own, which the window only hears once it
 # has taken the seat's new keyboard: it waits a little before typing.
 type_keys -s 500 -k Escape || fail "wtype could not type Esc"
-i=0
-while kill -0 "$app_pid" 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && fail "Esc did not end the program"
-    sleep 0.1
-done
-wait "$app_pid"
+ended_with "$app_pid" "Esc"
 rc=$?
 app_pid=
 [ "$rc" -eq 0 ] || fail "exit code $rc"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace velkaro::test {
+namespace velkaro::testing {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -212,4 +212,4 @@ private:
     snd_rawmidi_t* out_ = nullptr;
 };
 
-}  // namespace velkaro::test
+}  // namespace velkaro::testing

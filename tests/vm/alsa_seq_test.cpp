@@ -25,22 +25,22 @@
 #include "performance/KeyMap.h"
 #include "performance/Recorder.h"
 #include "tests/InputRig.h"
-#include "tests/SpinUntil.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/support/Wait.h"
 #include "tests/vm/AlsaSeq.h"
 
 namespace velkaro {
 namespace {
 
 using namespace std::chrono_literals;
-using test::Bytes;
-using test::SeqClient;
-using test::VirMidiKeyboard;
+using testing::Bytes;
+using testing::SeqClient;
+using testing::VirMidiKeyboard;
 
 constexpr int kVkZ = 90;  // note 60 at octave 5
 constexpr int kVkC = 67;  // note 64
 
-using testing::PumpUntil;
+using testing::SpinUntil;
 
 size_t Utf8Length(const std::string& s) {
     size_t n = 0;
@@ -65,7 +65,7 @@ using Rig = testing::InputRig;
 class AlsaSeq : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (access("/dev/snd/seq", F_OK) != 0 || !test::SequencerPresent())
+        if (access("/dev/snd/seq", F_OK) != 0 || !testing::SequencerPresent())
             GTEST_SKIP() << "no ALSA sequencer here (the VM lane has one: scripts/test-vm.sh)";
     }
 };
@@ -237,10 +237,10 @@ TEST_F(AlsaSeq, AVirMidiKeyboardPlaysThroughShowsAndIsRecorded) {
     ASSERT_TRUE(rig.player.Open(port));
 
     ASSERT_TRUE(keyboard.play({{0x92, 60, 90}}));
-    ASSERT_TRUE(PumpUntil([&] { return rig.lights.Pressed(kVkZ); }));
+    ASSERT_TRUE(SpinUntil([&] { return rig.lights.Pressed(kVkZ); }));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(keyboard.play({{0x82, 60, 30}, {0x93, 64, 45}}));
-    ASSERT_TRUE(PumpUntil([&] { return !rig.lights.Pressed(kVkZ) && rig.lights.Pressed(kVkC); }));
+    ASSERT_TRUE(SpinUntil([&] { return !rig.lights.Pressed(kVkZ) && rig.lights.Pressed(kVkC); }));
     // Closing the input while 64 is held lets it go.
     rig.player.Close();
     EXPECT_FALSE(rig.out.AnySounding());
@@ -300,15 +300,15 @@ TEST_F(AlsaSeq, AnInputThatGivesBackWhatTheOutputSendsIsClosedAndNothingGoesRoun
 
         rig.out.SendNote(60, 127);
         ASSERT_EQ(sink.waitFor(1).size(), 1u);
-        PumpUntil([] { return false; }, 200ms);  // the echo comes back and is dropped
+        SpinUntil([] { return false; }, 200ms);  // the echo comes back and is dropped
         rig.out.SendNote(60, 0);
-        ASSERT_TRUE(PumpUntil([&] { return !loops.empty(); }, 10s));
+        ASSERT_TRUE(SpinUntil([&] { return !loops.empty(); }, 10s));
         EXPECT_EQ(loops, std::vector<std::string>{port});
         EXPECT_EQ(rig.player.port(), "");
         EXPECT_FALSE(rig.out.AnySounding());
         EXPECT_FALSE(rig.keys.InputHolds(60));
         // Whatever was under way has come back by now: nothing goes round.
-        PumpUntil([] { return false; }, 1s);
+        SpinUntil([] { return false; }, 1s);
         EXPECT_EQ(sink.received(), (std::vector<Bytes>{{0x90, 60, 127}, {0x90, 60, 0}}));
         rig.out.Close();
     }

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "performance/EvdevKeySource.h"
-#include "tests/SpinUntil.h"
+#include "tests/support/Wait.h"
 
 namespace velkaro {
 namespace {

@@ -21,16 +21,14 @@
 # Skipped (exit code 77) without /dev/snd/seq, /dev/uinput or the tools.
 set -u
 app=${1:?usage: $0 VELKARO}
-skip=77
-here=$(cd "$(dirname "$0")" && pwd)
+wait_limit=60 # TCG is slow
+# shellcheck source=tests/support/desktop.sh
+. "$(dirname "$0")/../support/desktop.sh"
 
-[ -e /dev/snd/seq ] || { echo "no ALSA sequencer here: skipped (the VM lane has one)"; exit $skip; }
-for tool in aseqdump aconnect xdotool xwininfo stdbuf python3; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit $skip; }
-done
-[ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit $skip; }
+[ -e /dev/snd/seq ] || skip "no ALSA sequencer here (the VM lane has one)"
+need_tools aseqdump aconnect xdotool xwininfo stdbuf python3
+need_display
 
-work=$(mktemp -d)
 app_pid=
 dump_pid=
 kbd_pid=
@@ -40,24 +38,9 @@ cleanup() {
     [ -n "$dump_pid" ] && kill -INT "$dump_pid" 2>/dev/null
     [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
     [ -n "$kbd_pid" ] && { exec 3>&-; wait "$kbd_pid" 2>/dev/null; }
-    rm -rf "$work"
 }
-trap cleanup EXIT
-fail() {
-    echo "FAILED: $*"
-    [ -f "$work/app.log" ] && sed 's/^/  velkaro: /' "$work/app.log"
-    [ -f "$work/dump.log" ] && sed 's/^/  aseqdump: /' "$work/dump.log"
-    exit 1
-}
-# Waits up to 60 s (TCG is slow) for a condition.
-wait_for() {
-    local end=$((SECONDS + 60))
-    while [ "$SECONDS" -lt "$end" ]; do
-        "$@" && return 0
-        sleep 0.2
-    done
-    "$@"
-}
+show_log "$work/app.log" velkaro
+show_log "$work/dump.log" aseqdump
 
 through=$(aconnect -o | sed -n "s/^client \([0-9]*\): 'Midi Through'.*/\1/p" | head -n 1)
 [ -n "$through" ] || fail "no Midi Through client"
@@ -73,20 +56,23 @@ events() { grep -cE "Note|Control|Program|Pitch" "$work/dump.log"; }
 start_app() {
     "$@" > "$work/app.log" 2>&1 < /dev/null &
     app_pid=$!
-    wid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Velkaro v1\.6$' | head -n 1)
+    wid=$(program_window)
     [ -n "$wid" ] || fail "the window did not appear"
     xdotool windowfocus --sync "$wid" 2>/dev/null
     sleep 1
 }
 
-# "Синтезатор" (the second item of the menu bar), its item number `item`
-# (0: "Запоминать ноты" ... 5: "Устройство вывода", 6: "Устройство ввода"),
-# then that submenu's item `sub`, by the keyboard.
+# "Синтезатор" (the third item of the menu bar, after "Файл" and "Правка"),
+# its item number `item` (0: "Запоминать ноты", 1: "Добавить сыгранное" ...
+# 6: "Устройство вывода", 7: "Устройство ввода"), then that submenu's item
+# `sub`, by the keyboard.
 choose() {
     local item=$1 sub=$2 i
     xdotool windowfocus --sync "$wid" 2>/dev/null
     xdotool key alt
     sleep 0.5
+    xdotool key Right
+    sleep 0.3
     xdotool key Right
     sleep 0.3
     xdotool key Down  # opens the menu on its first item
@@ -108,9 +94,10 @@ press_z() {
 # ---- 1. The output ----------------------------------------------------------
 start_app "$app"
 # The output submenu: the mapper, the synthesizer, then Midi Through.
-choose 5 2
+choose 6 2
 press_z
-wait_for test "$(note_offs)" -ge 1 || fail "Z did not reach Midi Through (note-on and note-off)"
+offs_at_least() { [ "$(note_offs)" -ge "$1" ]; }
+wait_for offs_at_least 1 || fail "Z did not reach Midi Through (note-on and note-off)"
 [ "$(note_ons)" -eq 1 ] || fail "not one note-on for Z"
 grep -qE "Note on +0, note 60, velocity 127" "$work/dump.log" || fail "Z's note-on is not note 60 velocity 127"
 echo "output Midi Through: Z gave note-on 60 velocity 127 and its note-off"
@@ -119,7 +106,7 @@ echo "own port seen by aconnect -l"
 
 # ---- 2. No feedback ----------------------------------------------------------
 # The input submenu: "Нет", then Midi Through.
-choose 6 1
+choose 7 1
 press_z
 wait_for xdotool search --onlyvisible --name '^Петля MIDI$' > /dev/null \
     || fail "no warning \"Петля MIDI\" after Z with Midi Through on both sides"
@@ -153,18 +140,18 @@ wait_for grep -q ready "$work/kbd.log" || fail "no uinput keyboard: $(cat "$work
 ons_before=$(note_ons)
 offs_before=$(note_offs)
 start_app env XDG_SESSION_TYPE=wayland "$app"
-choose 5 2
+choose 6 2
 # Another program's window in front.
 xmessage -geometry 300x100+0+0 "another window" > /dev/null 2>&1 &
 other_pid=$!
-other=$(timeout 60 xdotool search --sync --onlyvisible --name '^xmessage$' | head -n 1)
+other=$(program_window '^xmessage$')
 [ -n "$other" ] || fail "the other window did not appear"
 xdotool windowfocus --sync "$other"
 [ "$(xdotool getwindowfocus)" = "$other" ] || fail "the other window has no focus"
 echo "down z" >&3
 sleep 0.4
 echo "up z" >&3
-wait_for test "$(note_offs)" -gt "$offs_before" \
+wait_for offs_at_least $((offs_before + 1)) \
     || fail "Z on the uinput keyboard did not reach Midi Through with another window in front"
 [ "$(note_ons)" -eq $((ons_before + 1)) ] || fail "not one note-on for Z on the uinput keyboard"
 echo "uinput keyboard, another window focused: Z gave note 60 on Midi Through"
@@ -173,8 +160,7 @@ other_pid=
 xdotool windowfocus --sync "$wid" 2>/dev/null
 echo "down 1" >&3  # Esc
 echo "up 1" >&3
-wait_for sh -c "! kill -0 $app_pid 2>/dev/null" || fail "Esc on the uinput keyboard did not end the program"
-wait "$app_pid"
+ended_with "$app_pid" "Esc on the uinput keyboard"
 rc=$?
 app_pid=
 [ "$rc" -eq 0 ] || fail "Esc ended the program with code $rc"

@@ -15,47 +15,30 @@
 # Skipped (77) without the zip, Wine, /dev/snd/seq or the tools.
 set -u
 zip=${1:?usage: $0 ZIP}
-skip=77
+wait_limit=240 # a Wine process starts in 30-60 s under TCG
+# shellcheck source=tests/support/desktop.sh
+. "$(dirname "$0")/../support/desktop.sh"
 
-[ -e /dev/snd/seq ] || { echo "no ALSA sequencer here: skipped (the VM lane has one)"; exit $skip; }
-[ -f "$zip" ] || { echo "$zip missing (scripts/windows.sh makes it): skipped"; exit $skip; }
-for tool in wine wineserver aseqdump aconnect amidi xdotool stdbuf python3; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit $skip; }
-done
-[ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit $skip; }
+[ -e /dev/snd/seq ] || skip "no ALSA sequencer here (the VM lane has one)"
+[ -f "$zip" ] || skip "$zip missing (scripts/windows.sh makes it)"
+need_tools wine wineserver aseqdump aconnect amidi xdotool stdbuf python3
+need_display
 
-work=$(mktemp -d)
 app_pid=
 dump_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     [ -n "$dump_pid" ] && kill -INT "$dump_pid" 2>/dev/null
     wineserver -k 2>/dev/null
-    rm -rf "$work"
 }
-trap cleanup EXIT
-fail() {
-    echo "FAILED: $*"
-    [ -f "$work/app.log" ] && tail -n 30 "$work/app.log" | sed 's/^/  velkaro.exe: /'
-    [ -f "$work/dump.log" ] && sed 's/^/  aseqdump: /' "$work/dump.log"
-    exit 1
-}
-wait_for() {  # up to 240 s: a Wine process starts in 30-60 s under TCG
-    local end=$((SECONDS + 240))
-    while [ "$SECONDS" -lt "$end" ]; do
-        "$@" && return 0
-        sleep 0.2
-    done
-    "$@"
-}
+on_failure() { tail -n 30 "$work/app.log" >"$work/app.tail" 2>/dev/null; }
+show_log "$work/app.tail" velkaro.exe
+show_log "$work/dump.log" aseqdump
 
 # The Windows lane's prefix (its writes go to the VM's overlay and vanish).
 export WINEPREFIX=${VELKARO_WINEPREFIX:-${VELKARO_CACHE:-$HOME/.cache/velkaro}/wine}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "no Wine prefix at $WINEPREFIX (scripts/windows.sh makes it): skipped"
-    exit $skip
-fi
+[ -f "$WINEPREFIX/system.reg" ] || skip "no Wine prefix at $WINEPREFIX (scripts/windows.sh makes it)"
 python3 -m zipfile -e "$zip" "$work/zip" || fail "cannot unpack $zip"
 exe=$(find "$work/zip" -name velkaro.exe | head -n 1)
 [ -n "$exe" ] || fail "no velkaro.exe in $zip"
@@ -79,6 +62,8 @@ choose() {  # as in program_test.sh
     xdotool key alt
     sleep 1
     xdotool key Right
+    sleep 0.5
+    xdotool key Right  # "Синтезатор", after "Файл" and "Правка"
     sleep 0.5
     xdotool key Down
     sleep 2
@@ -112,7 +97,7 @@ grep -qE "Note on +0, note 60, velocity 127" "$work/dump.log" || fail "Z's note-
 echo "Z in the window: note-on 60 velocity 127 through WinMM's mapper"
 
 # The input submenu: "Нет", Midi Through, VirMIDI 0-0.
-choose 6 2
+choose 7 2
 # VirMIDI passes nothing on until its raw input has been read once.
 amidi -p hw:0,0 -d -t 1 > /dev/null 2>&1
 amidi -p hw:0,0 -S "92 40 64"

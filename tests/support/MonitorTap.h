@@ -1,12 +1,13 @@
 #pragma once
-// What the audio benchmarks hear, through the PulseAudio protocol of the
-// session's server (scripts/with-desktop.sh: PulseAudio, or pipewire-pulse,
-// with the null sink velkaro_null): a silent playback stream of low latency,
-// which keeps the sink rendering in real time (an idle null sink renders
-// seconds ahead and its monitor then delivers late and in bursts), and a
-// recording of the sink's monitor, handed block by block, stamped with the
-// steady clock on arrival, to the benchmark's own callback. Each has its own
-// connection and main-loop thread.
+// What a PulseAudio server's sink plays, heard through the server's
+// protocol (PulseAudio, or pipewire-pulse): a recording of the sink's
+// monitor, handed block by block, stamped with the steady clock on arrival,
+// to the caller's callback; and, for the benchmarks, a silent playback
+// stream of low latency, which keeps the sink rendering in real time (an
+// idle null sink renders seconds ahead and its monitor then delivers late
+// and in bursts). Each has its own connection and main-loop thread. By
+// default the server is the session's (scripts/with-desktop.sh: PULSE_SERVER,
+// the null sink velkaro_null); tests name their own servers.
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -22,19 +23,20 @@
 #include <utility>
 #include <vector>
 
+// The real-time priority the program's own audio threads take, so that the
+// recording's stamps are as good as the program's wake-ups.
 #include "midi/audio/Realtime.h"
 
-namespace velkaro::bench {
+namespace velkaro::testing {
 
 constexpr double kSinkRate = 48000;
-constexpr const char* kSinkMonitor = "velkaro_null.monitor";
 
 inline int64_t SteadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-class SinkTap {
+class MonitorTap {
 public:
     // Called on the recording's own thread for each block: stereo float
     // frames, or nullptr for a hole the server reported, with the
@@ -45,35 +47,45 @@ public:
 
     struct Options {
         const char* clientName = "velkaro-bench";
+        // The server's address (PULSE_SERVER's form, "unix:..."); empty:
+        // PULSE_SERVER, else the client configuration's server.
+        std::string server;
+        std::string monitor = "velkaro_null.monitor";
         int readFrames = 96;     // the recording's block
+        // The silent playback stream beside the recording (a test that
+        // counts the server's playback streams goes without).
+        bool keepAlive = true;
         // Both threads ask for SCHED_FIFO (the stamps are only as good as the
         // reader's wake-ups).
         bool realtime = false;
     };
 
-    explicit SinkTap(OnBlock onBlock) : onBlock_(std::move(onBlock)) {}
-    SinkTap(const SinkTap&) = delete;
-    SinkTap& operator=(const SinkTap&) = delete;
-    ~SinkTap() {
+    explicit MonitorTap(OnBlock onBlock) : onBlock_(std::move(onBlock)) {}
+    MonitorTap(const MonitorTap&) = delete;
+    MonitorTap& operator=(const MonitorTap&) = delete;
+    ~MonitorTap() {
         monitor_.close();
         keepAlive_.close();
     }
 
-    // Connects to the server PULSE_SERVER names (or the default one) twice
-    // and starts both streams, each on its own connection and thread: on
-    // pipewire-pulse a monitor recorded on the connection that also plays
-    // stalls (it delivered 0-1.9 s of audio in 3 s). On failure `why` says
-    // what is missing.
+    // Connects to the server (twice with the silent stream) and starts the
+    // streams, each on its own connection and thread: on pipewire-pulse a
+    // monitor recorded on the connection that also plays stalls (it
+    // delivered 0-1.9 s of audio in 3 s). On failure `why` says what is
+    // missing.
     bool start(const Options& options, std::string& why) {
         const std::string name = options.clientName;
-        if (!keepAlive_.open((name + " (keep-alive)").c_str(), options.realtime, why)) return false;
-        if (!monitor_.open(name.c_str(), options.realtime, why)) return false;
-        keepAlive_.lock();
-        bool ok = startKeepAlive(why);
-        keepAlive_.unlock();
-        if (!ok) return false;
+        if (options.keepAlive) {
+            if (!keepAlive_.open((name + " (keep-alive)").c_str(), options.server, options.realtime, why))
+                return false;
+            keepAlive_.lock();
+            const bool ok = startKeepAlive(why);
+            keepAlive_.unlock();
+            if (!ok) return false;
+        }
+        if (!monitor_.open(name.c_str(), options.server, options.realtime, why)) return false;
         monitor_.lock();
-        ok = startMonitor(options.readFrames, why);
+        const bool ok = startMonitor(options.monitor, options.readFrames, why);
         monitor_.unlock();
         return ok;
     }
@@ -140,7 +152,8 @@ public:
 
     // The reader got real-time priority.
     bool realtime() const { return monitor_.realtime.load(); }
-    // The silent stream failed on the way, or the benchmark said something did.
+    // A stream failed on the way (the server went, say), or the caller
+    // said something did.
     bool failed() const { return failed_.load(); }
     void setFailed() { failed_.store(true); }
 
@@ -171,7 +184,7 @@ private:
         void lock() { pa_threaded_mainloop_lock(loop); }
         void unlock() { pa_threaded_mainloop_unlock(loop); }
 
-        bool open(const char* clientName, bool raise, std::string& why) {
+        bool open(const char* clientName, const std::string& server, bool raise, std::string& why) {
             loop = pa_threaded_mainloop_new();
             if (!loop || pa_threaded_mainloop_start(loop) < 0) return fail(why, "no PulseAudio main loop");
             lock();
@@ -180,13 +193,15 @@ private:
             context = pa_context_new(pa_threaded_mainloop_get_api(loop), clientName);
             // nullptr: PULSE_SERVER, else the client configuration's server.
             const bool ok =
-                context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+                context &&
+                pa_context_connect(context, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN,
+                                   nullptr) >= 0 &&
                 waitFor([&] { return pa_context_get_state(context) == PA_CONTEXT_READY; },
                         [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); });
             unlock();
             if (ok) return true;
-            const char* server = std::getenv("PULSE_SERVER");
-            return fail(why, std::string("no PulseAudio server at ") + (server ? server : "(PULSE_SERVER unset)"));
+            const char* named = server.empty() ? std::getenv("PULSE_SERVER") : server.c_str();
+            return fail(why, std::string("no PulseAudio server at ") + (named ? named : "(PULSE_SERVER unset)"));
         }
 
         void close() {
@@ -238,14 +253,14 @@ private:
         attr.prebuf = 0;         // plays from the start, never waits to refill
         attr.minreq = 48 * 8;
         attr.fragsize = static_cast<uint32_t>(-1);
-        pa_stream_set_write_callback(s, &SinkTap::onWrite, this);
+        pa_stream_set_write_callback(s, &MonitorTap::onWrite, this);
         if (pa_stream_connect_playback(s, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0 ||
             !keepAlive_.streamReady())
             return fail(why, "the silent playback stream does not start");
         return true;
     }
 
-    bool startMonitor(int readFrames, std::string& why) {
+    bool startMonitor(const std::string& monitor, int readFrames, std::string& why) {
         const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(kSinkRate), 2};
         pa_stream*& s = monitor_.stream;
         s = pa_stream_new(monitor_.context, "sink monitor", &format, nullptr);
@@ -254,14 +269,16 @@ private:
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(readFrames * 8);
-        pa_stream_set_read_callback(s, &SinkTap::onRead, this);
-        if (pa_stream_connect_record(s, kSinkMonitor, &attr, PA_STREAM_ADJUST_LATENCY) < 0 || !monitor_.streamReady())
-            return fail(why, std::string("no source ") + kSinkMonitor + " on the server");
+        pa_stream_set_read_callback(s, &MonitorTap::onRead, this);
+        if (pa_stream_connect_record(s, monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0 ||
+            !monitor_.streamReady())
+            return fail(why, "no source " + monitor + " on the server");
+        pa_stream_set_state_callback(s, &MonitorTap::onState, this);
         return true;
     }
 
     static void onWrite(pa_stream* s, size_t nbytes, void* self) {
-        auto* tap = static_cast<SinkTap*>(self);
+        auto* tap = static_cast<MonitorTap*>(self);
         while (nbytes > 0) {
             void* data = nullptr;
             size_t n = nbytes;
@@ -279,9 +296,13 @@ private:
         }
     }
 
+    static void onState(pa_stream* s, void* self) {
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s))) static_cast<MonitorTap*>(self)->failed_.store(true);
+    }
+
     static void onRead(pa_stream* s, size_t, void* self) {
         const int64_t now = SteadyNs();  // before anything else
-        auto* tap = static_cast<SinkTap*>(self);
+        auto* tap = static_cast<MonitorTap*>(self);
         const void* data = nullptr;
         size_t bytes = 0;
         while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
@@ -296,4 +317,4 @@ private:
     Connection monitor_;    // the recording
 };
 
-}  // namespace velkaro::bench
+}  // namespace velkaro::testing

@@ -1,4 +1,4 @@
-// Runs the tests inside a QGuiApplication. With KEYS_TEST_ON_X11 defined it
+// Runs the tests inside a QGuiApplication. With VELKARO_TEST_ON_X11 defined it
 // takes the X display when one answers (so the sources see the desktop as
 // the program does), else the offscreen platform.
 #include <gtest/gtest.h>
@@ -6,14 +6,14 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
-#ifdef KEYS_TEST_ON_X11
+#ifdef VELKARO_TEST_ON_X11
 #include <X11/Xlib.h>
 #endif
 
 namespace {
 
 bool DisplayAnswers() {
-#ifdef KEYS_TEST_ON_X11
+#ifdef VELKARO_TEST_ON_X11
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return false;
     Display* display = XOpenDisplay(nullptr);

@@ -1,0 +1,133 @@
+# shellcheck shell=bash disable=SC2034 # here, skip and rec_pid are for the test that sources this
+# Sourced by the desktop tests (tests/ui/*.sh, tests/vm/*.sh,
+# tests/keys/*.sh): skipping, the display check, the private desktop, the
+# scratch folder and its clean-up, failing with the logs, waiting, the
+# program's window and end, and what the desktop's null sink plays.
+#
+#   . "$(dirname "$0")/../support/desktop.sh"
+#
+# A test skips with exit code 77 (its ctest SKIP_RETURN_CODE). Waits are for
+# conditions: a wait gives up after $wait_limit seconds (30 unless the test
+# says more, as the VM's tests do), and only then fails its test.
+
+desktop_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+test_script=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
+here=$(dirname "$test_script")
+skip=77
+wait_limit=${wait_limit:-30}
+
+skip() {
+    echo "$*: skipped"
+    exit "$skip"
+}
+
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || skip "$tool missing"
+    done
+}
+
+# The one check for an X display (the window tests' own is
+# tests/support/GuiTestMain.cpp's).
+need_display() {
+    [ -n "${DISPLAY:-}" ] || skip "no X display"
+}
+
+# Runs the calling script again, with the same arguments, on a private
+# headless desktop of its own (scripts/with-desktop.sh: Xvfb and a
+# PulseAudio null sink; VELKARO_DESKTOP_* in the environment choose more),
+# unless it runs on that desktop already. Skips without the desktop's tools
+# and the TOOLS named.
+on_private_desktop() {
+    [ "${VELKARO_TEST_DESKTOP:-}" = "$test_script" ] && return 0
+    need_tools Xvfb xauth xdpyinfo pulseaudio pactl
+    trap - EXIT
+    rm -rf "$work"
+    VELKARO_TEST_DESKTOP=$test_script exec "$desktop_lib/../../scripts/with-desktop.sh" "$test_script" "$@"
+}
+
+# The test's scratch folder, removed at its end after the test's own
+# `cleanup` function (when it has one) has ended what it started.
+work=$(mktemp -d)
+desktop_test_exit() {
+    declare -F cleanup >/dev/null && cleanup
+    rm -rf "$work"
+}
+trap desktop_test_exit EXIT
+
+# `fail` shows these logs, each line after its label: show_log FILE LABEL;
+# a test's own `on_failure` function, when it has one, may write them first.
+failure_logs=()
+show_log() { failure_logs+=("$1" "$2"); }
+fail() {
+    local i
+    echo "FAILED: $*"
+    declare -F on_failure >/dev/null && on_failure
+    for ((i = 0; i < ${#failure_logs[@]}; i += 2)); do
+        [ -f "${failure_logs[i]}" ] && sed "s/^/  ${failure_logs[i + 1]}: /" "${failure_logs[i]}"
+    done
+    exit 1
+}
+
+# Runs CMD until it succeeds, up to $wait_limit seconds.
+wait_for() {
+    local end=$((SECONDS + wait_limit))
+    while [ "$SECONDS" -lt "$end" ]; do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
+# The window of the program (or another title given) once it is shown: its
+# id on standard output, nothing when none appeared.
+program_window() {
+    timeout $((2 * wait_limit)) xdotool search --sync --onlyvisible --name "${1:-^Velkaro v1\.6$}" 2>/dev/null |
+        head -n 1
+}
+
+# Waits for the end of process PID (started by this shell) and gives its
+# exit code; fails the test, saying WHAT, when it does not end.
+ended_with() {
+    local pid=$1 what=$2
+    running() { kill -0 "$pid" 2>/dev/null; }
+    stopped() { ! running; }
+    wait_for stopped || fail "$what: the program did not end"
+    wait "$pid"
+}
+
+# ---- What the private desktop's null sink plays -----------------------------
+# Recorded from its monitor; sets rec (the recording) and rec_pid (its
+# recorder, which the test's clean-up ends).
+
+# Records everything the null sink plays, 16 kHz mono 16-bit, until the test
+# ends. A short latency keeps the recording in step with the sink (and the
+# sink rendering in real time): with the default one, what is played after a
+# silence reaches the file over a second later.
+start_sink_recording() {
+    rec="$work/sink.raw"
+    parec -d velkaro_null.monitor --raw --format=s16le --channels=1 --rate=16000 \
+        --latency-msec=10 >"$rec" &
+    rec_pid=$!
+    recording() { [ "$(recorded)" -gt 0 ]; }
+    wait_for recording || fail "nothing is recorded from the null sink"
+}
+
+# The bytes recorded so far, in whole samples.
+recorded() { echo $(($(stat -c %s "$rec") / 2 * 2)); }
+
+# The loudest sample between two byte offsets of the recording, or from one
+# offset to what is recorded now.
+peak_between() {
+    tail -c +$(($1 + 1)) "$rec" | head -c $(($2 - $1)) | od -An -v -td2 -w2 |
+        awk 'BEGIN {m = 0} {v = $1 < 0 ? -$1 : $1; if (v > m) m = v} END {print m}'
+}
+peak_since() { peak_between "$1" "$(recorded)"; }
+
+# Waits until the recording reaches a byte offset.
+wait_recorded() {
+    local until=$1
+    reached() { [ "$(recorded)" -ge "$until" ]; }
+    wait_for reached || fail "the recording of the null sink stalled"
+}
