@@ -12,7 +12,7 @@
 #include "midi/Metronome.h"
 #include "midi/ShortMessage.h"
 #include "notes/NoteList.h"
-#include "tests/SpinUntil.h"
+#include "tests/support/Wait.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
