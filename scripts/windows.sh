@@ -32,6 +32,13 @@ scripts/install-deps.sh --windows
 jobs=${VELKARO_JOBS:-$(nproc)}
 cache=${VELKARO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velkaro}
 mkdir -p "$cache"
+# One lane at a time over the cache: two would build Qt into the same folder
+# and share one Wine prefix, whose server each ends at its exit.
+exec 9>"$cache/windows.lock"
+if ! flock -n 9; then
+    echo "windows.sh: waiting for the other Windows lane on $cache"
+    flock 9
+fi
 toolchain=$root/cmake/mingw-w64.cmake
 
 # ---- 2. Qt for Windows, built once -----------------------------------------
