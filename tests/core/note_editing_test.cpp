@@ -14,13 +14,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using namespace velkaro::testing;
 
-struct EditorFixture : ::testing::Test {
-    RunSignal run;
-    FakeClock clock;
-    FakePump pump{clock};
-    RecordingMidiSystem sys;
-    MidiOutput out{sys};
-    Waiter waiter{run, clock, pump, out};
+struct EditorFixture : ::testing::Test, FakeTimedOutput {
     MelodyPlayer player{waiter};
     NoteList list;
     NoteEditor editor{list, player};

@@ -45,16 +45,10 @@ struct RangeLog final : NoteListWatcher {
     }
 };
 
-struct HistoryFixture {
+struct HistoryFixture : FakeTimedOutput {
     explicit HistoryFixture(NoteHistory::Limits limits = {}) : limits_(limits) {
         EXPECT_TRUE(out.Open(0));
     }
-    RunSignal run;
-    FakeClock clock;
-    FakePump pump{clock};
-    RecordingMidiSystem sys;
-    MidiOutput out{sys};
-    Waiter waiter{run, clock, pump, out};
     MelodyPlayer player{waiter};
     NoteHistory::Limits limits_;
     NoteList list;

@@ -32,13 +32,7 @@ TEST(PlaybackArithmetic, Table) {
         EXPECT_EQ(ScaledDurationMs(c.duration, c.tempo), c.ms) << c.duration << " @ " << c.tempo;
 }
 
-struct PlayerFixture : ::testing::Test {
-    RunSignal run;
-    FakeClock clock;
-    FakePump pump{clock};
-    RecordingMidiSystem sys;
-    MidiOutput out{sys};
-    Waiter waiter{run, clock, pump, out};
+struct PlayerFixture : ::testing::Test, FakeTimedOutput {
     MelodyPlayer player{waiter};
     // (time in ms since the start, word) of every send.
     std::vector<std::pair<int64_t, uint32_t>> timeline;

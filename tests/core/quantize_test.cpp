@@ -103,13 +103,7 @@ struct ChangeCounter final : NoteListWatcher {
     void Changed(const NoteListChange& change) override { kinds.push_back(change.kind); }
 };
 
-struct QuantizeCommand : ::testing::Test {
-    RunSignal run;
-    FakeClock clock;
-    FakePump pump{clock};
-    RecordingMidiSystem sys;
-    MidiOutput out{sys};
-    Waiter waiter{run, clock, pump, out};
+struct QuantizeCommand : ::testing::Test, FakeTimedOutput {
     MelodyPlayer player{waiter};
     NoteList list;
     NoteHistory history{list};

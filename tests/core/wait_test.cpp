@@ -10,13 +10,7 @@ namespace {
 using ::testing::ElementsAre;
 using namespace velkaro::testing;
 
-struct WaitFixture : ::testing::Test {
-    RunSignal run;
-    FakeClock clock;
-    FakePump pump{clock};
-    RecordingMidiSystem sys;
-    MidiOutput out{sys};
-    Waiter waiter{run, clock, pump, out};
+struct WaitFixture : ::testing::Test, FakeTimedOutput {
     void SetUp() override { ASSERT_TRUE(out.Open(0)); }
 };
 

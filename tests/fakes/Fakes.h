@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/RunSignal.h"
 #include "midi/MidiInputs.h"
+#include "midi/MidiOutput.h"
 #include "midi/MidiSystem.h"
+#include "midi/Wait.h"
 #include "performance/KeyStateSource.h"
 #include "performance/PollingLoop.h"
 
@@ -149,6 +152,18 @@ public:
         ++settles;
         latched.clear();
     }
+};
+
+// What sounds on a fake clock: the run signal, the clock, a pump that moves
+// it to each deadline, and an output whose words the MIDI system records,
+// waited on by one Waiter. Fixtures that play take it as a base.
+struct FakeTimedOutput {
+    RunSignal run;
+    FakeClock clock;
+    FakePump pump{clock};
+    RecordingMidiSystem sys;
+    MidiOutput out{sys};
+    Waiter waiter{run, clock, pump, out};
 };
 
 }  // namespace velkaro::testing
