@@ -64,7 +64,8 @@ start_app() {
 
 # "Синтезатор" (the third item of the menu bar, after "Файл" and "Правка"),
 # its item number `item` (0: "Запоминать ноты", 1: "Добавить сыгранное" ...
-# 6: "Устройство вывода", 7: "Устройство ввода"), then that submenu's item
+# 5: "Метроном", 6: "Долей в такте", 7: the demo tunes, 8: "Устройство
+# вывода", 9: "Устройство ввода"), then that submenu's item
 # `sub`, by the keyboard.
 choose() {
     local item=$1 sub=$2 i
@@ -94,7 +95,7 @@ press_z() {
 # ---- 1. The output ----------------------------------------------------------
 start_app "$app"
 # The output submenu: the mapper, the synthesizer, then Midi Through.
-choose 6 2
+choose 8 2
 press_z
 offs_at_least() { [ "$(note_offs)" -ge "$1" ]; }
 wait_for offs_at_least 1 || fail "Z did not reach Midi Through (note-on and note-off)"
@@ -106,7 +107,7 @@ echo "own port seen by aconnect -l"
 
 # ---- 2. No feedback ----------------------------------------------------------
 # The input submenu: "Нет", then Midi Through.
-choose 7 1
+choose 9 1
 press_z
 wait_for xdotool search --onlyvisible --name '^Петля MIDI$' > /dev/null \
     || fail "no warning \"Петля MIDI\" after Z with Midi Through on both sides"
@@ -140,7 +141,7 @@ wait_for grep -q ready "$work/kbd.log" || fail "no uinput keyboard: $(cat "$work
 ons_before=$(note_ons)
 offs_before=$(note_offs)
 start_app env XDG_SESSION_TYPE=wayland "$app"
-choose 6 2
+choose 8 2
 # Another program's window in front.
 xmessage -geometry 300x100+0+0 "another window" > /dev/null 2>&1 &
 other_pid=$!
