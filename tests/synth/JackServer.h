@@ -174,6 +174,17 @@ public:
                waitCycles(2, timeout);
     }
 
+    // Returns once someone's connection to "in" carries: it is made, and
+    // two whole cycles of this client's have run since (the graph takes a
+    // connection in at a cycle's start). A port opened on "in" by the
+    // program connects to it; what the program sends before the connection
+    // carries is played into a cycle with no one listening.
+    bool waitConnected(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        return client_ &&
+               WaitUntil([&] { return jack_port_connected(port_) > 0; }, timeout, std::chrono::milliseconds(1)) &&
+               waitCycles(2, timeout);
+    }
+
     // Waits until `count` messages have arrived; returns what arrived.
     std::vector<std::vector<unsigned char>> waitFor(size_t count,
                                                     std::chrono::milliseconds timeout = std::chrono::seconds(5)) {

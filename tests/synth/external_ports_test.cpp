@@ -34,6 +34,7 @@ TEST_F(ExternalPorts, JackInputPortIsListedAfterTheSynthesizerAndReceivesTheWord
 
     auto port = system->open(1);
     ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(keys.waitConnected());
     port->sendShort(0x7F3C90);  // note 60 on
     port->sendShort(0x05C0);    // program 5
     port->sendShort(0x7F07B0);  // volume 127
@@ -54,6 +55,7 @@ TEST_F(ExternalPorts, PortsAreOpenedByNameWhenOthersComeAndGo) {
     first.reset();  // the first port goes; the second keeps its device id
     auto port = system->open(2);
     ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(second.waitConnected());
     port->sendShort(0x7F4590);
     EXPECT_EQ(second.waitFor(1), (std::vector<Bytes>{{0x90, 0x45, 0x7F}}));
     EXPECT_EQ(system->open(1), nullptr);  // gone
@@ -74,8 +76,9 @@ TEST_F(ExternalPorts, ClientsWhoseNamesDifferOnlyAfterThirtyOneCharactersStayApa
     for (int id : {1, 2}) {
         ports.push_back(system->open(id));
         ASSERT_NE(ports.back(), nullptr);
-        ports.back()->sendShort(0x7F3C90u + static_cast<uint32_t>(id << 8));
     }
+    ASSERT_TRUE(one.waitConnected() && two.waitConnected());
+    for (int id : {1, 2}) ports[static_cast<size_t>(id - 1)]->sendShort(0x7F3C90u + static_cast<uint32_t>(id << 8));
     // Whichever order the server lists them in, each got exactly one note.
     const std::vector<Bytes> toOne = one.waitFor(1), toTwo = two.waitFor(1);
     ASSERT_EQ(toOne.size(), 1u);
