@@ -39,6 +39,7 @@ TEST_PACKAGES=(
     # it boots, busybox as the initramfs's /init, and the sequencer's tools.
     qemu-system-x86 qemu-system-data linux-image-amd64 busybox-static cpio xz-utils
     alsa-utils                 # aconnect, aseqdump, amidi in the VM's tests
+    gdb                        # which thread a crash under Wine was in (the VM lane)
 )
 # Packages that must be named in one apt-get command: installing
 # librtmidi-dev alone brings in libjack-dev, which a later install of
