@@ -7,22 +7,15 @@
 #include <QScreen>
 
 #include "app/ErrorReport.h"
+#include "app/Place.h"
 #include "app/ProgramIcon.h"
+#include "app/Texts.h"
 
 namespace velkaro {
 
-namespace {
-template <class W>
-W* Place(W* w, const char* name, int left, int top, int width, int height) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(left, top, width, height);
-    return w;
-}
-}  // namespace
-
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("О программе"));
+    setWindowTitle(Text(kAboutTitle));
     setWindowIcon(velkaro::ProgramIcon());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                    Qt::WindowTitleHint);
@@ -40,14 +33,14 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProgramIcon = Place(new QLabel(Panel1), "ProgramIcon", 5, 7, 64, 48);
     ProgramIcon->setPixmap(velkaro::ProgramIcon().pixmap(64, 48));
     ProgramIcon->setScaledContents(true);
-    ProductName = Place(new QLabel(QStringLiteral("Программный Velkaro"), Panel1), "ProductName",
+    ProductName = Place(new QLabel(Text(kAboutProduct), Panel1), "ProductName",
                         88, 16, 156, 13);
-    Version = Place(new QLabel(QStringLiteral("Версия программы: 1.6"), Panel1), "Version", 88, 40,
+    Version = Place(new QLabel(Text(kAboutVersion), Panel1), "Version", 88, 40,
                     120, 13);
-    Comments = Place(new QLabel(QStringLiteral("© 2026 команда Velkaro"), Panel1),
+    Comments = Place(new QLabel(Text(kAboutComments), Panel1),
                      "Comments", 9, 81, 174, 13);
 
-    OKButton = Place(new QPushButton(QStringLiteral("OK"), this), "OKButton", 111, 126, 75, 25);
+    OKButton = Place(new QPushButton(Text(kAboutOk), this), "OKButton", 111, 126, 75, 25);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, [this] { RunHandler([&] { OKButtonClick(); }); });
 }

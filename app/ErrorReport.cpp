@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/CommandErrorText.h"
+#include "app/Texts.h"
 #include "app/Prompts.h"
 
 namespace velkaro {
@@ -19,7 +19,7 @@ Prompts* reportPrompts = nullptr;
 void SetErrorReportPrompts(Prompts* prompts) { reportPrompts = prompts; }
 
 void ShowErrorReport(const QString& message) {
-    const Prompts::Message report{Prompts::Icon::Critical, QStringLiteral("Velkaro"),
+    const Prompts::Message report{Prompts::Icon::Critical, Text(kProgramName),
                                   ErrorReportText(message)};
     if (reportPrompts) {
         reportPrompts->Tell(nullptr, report);

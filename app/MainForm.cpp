@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -26,19 +27,16 @@
 #include "app/AboutBox.h"
 #include "app/ErrorReport.h"
 #include "app/Instrument.h"
-#include "app/InstrumentNames.h"
 #include "notes/UnsavedNotes.h"
 #include "app/KeyPanel.h"
+#include "app/KeyboardWidget.h"
 #include "app/NoteListModel.h"
 #include "app/NoteListWidget.h"
+#include "app/Place.h"
 #include "app/ProgramIcon.h"
 #include "app/SimpleCombo.h"
 #include "app/Texts.h"
-#include "notes/TextFiles.h"
-#include "core/FileIO.h"
-#include "smf/MidiExport.h"
-#include "smf/MidiImport.h"
-#include "performance/OnScreenKeys.h"
+#include "notes/NoteEditing.h"
 
 static void InitVelkaroResources() { Q_INIT_RESOURCE(velkaro); }
 
@@ -48,32 +46,9 @@ namespace {
 
 constexpr int kListItemHeight = 13;
 
-QString Utf8(const char* s) { return QString::fromUtf8(s); }
-
 // How the output submenu captions an item.
 QString DeviceCaption(const DeviceMenu::Item& item) {
-    return item.ownPort ? Utf8(kOwnPortCaption) : QString::fromStdString(item.caption);
-}
-
-// The window's controls are laid out by hand, in client-area pixels.
-template <class W>
-W* Place(W* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-QMenu* AddSubmenu(QMenuBar* bar, QMenu* parentMenu, const char* name, const QString& caption) {
-    QMenu* menu = bar ? bar->addMenu(caption) : parentMenu->addMenu(caption);
-    menu->setObjectName(QString::fromLatin1(name));
-    menu->menuAction()->setObjectName(QString::fromLatin1(name));
-    return menu;
-}
-
-QAction* AddSeparator(QMenu* menu, const char* name) {
-    QAction* a = menu->addSeparator();
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
+    return item.ownPort ? Text(kOwnPortCaption) : QString::fromStdString(item.caption);
 }
 
 }  // namespace
@@ -88,15 +63,16 @@ void ConnectHandler(QAction* action, QObject* context, std::function<void()> han
                      });
 }
 
-TForm1::TForm1(FileDialogs* dialogs, Prompts* prompts, QWidget* parent)
+TForm1::TForm1(NoteList& melody, FileDialogs* dialogs, Prompts* prompts, QWidget* parent)
     : QMainWindow(parent),
+      notes_(melody),
       ownDialogs_(dialogs ? nullptr : CreateQtFileDialogs()),
-      dialogs_(dialogs ? dialogs : ownDialogs_.get()),
       ownPrompts_(prompts ? nullptr : CreateQtPrompts()),
-      prompts_(prompts ? prompts : ownPrompts_.get()) {
+      prompts_(prompts ? prompts : ownPrompts_.get()),
+      files_(*this, dialogs ? *dialogs : *ownDialogs_, *prompts_, notes_) {
     InitVelkaroResources();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Velkaro v1.6"));
+    setWindowTitle(Text(kFormCaption));
     setWindowIcon(ProgramIcon());
     // "MS Sans Serif" 8 pt has no counterpart here; DejaVu Sans stands in.
     setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
@@ -110,10 +86,7 @@ void TForm1::Attach(Instrument& instrument, UnsavedNotes* unsaved) {
     in_ = &instrument;
     unsaved_ = unsaved;
     // The on-screen keys show what the instrument holds and sounds.
-    in_->lights().SetShow([this](int vk, bool pressed) {
-        for (KeyPanel* p : PanelList)
-            if (p->tag() == vk) p->setRaised(!pressed);
-    });
+    in_->lights().SetShow([this](int vk, bool pressed) { Keyboard->Show(vk, pressed); });
     in_->input().SetLoopListener([this](const InputPlayer::Loop& loop) { warnInputLoop(loop.port); });
     watchUnsaved();
 }
@@ -147,12 +120,12 @@ void TForm1::paintEvent(QPaintEvent* event) {
 }
 
 void TForm1::WarnDeviceBusy() {
-    prompts_->Tell(nullptr, {Prompts::Icon::Warning, Utf8(kDeviceWarningCaption),
-                             Utf8(kDeviceBusyText)});
+    prompts_->Tell(nullptr, {Prompts::Icon::Warning, Text(kDeviceWarningCaption),
+                             Text(kDeviceBusyText)});
 }
 
 void TForm1::watchUnsaved() {
-    restore1->setEnabled(unsaved_ && unsaved_->HasEarlier());
+    files_.SetUnsaved(unsaved_);
     // Every change of the list, whichever command made it.
     if (unsaved_) unsaved_->Attach(&notes_);
 }
@@ -161,18 +134,13 @@ void TForm1::buildTrayIcon() {
     // Without a notification area the window must never hide where the user
     // cannot reach it: it then minimizes as usual and the tray items stay out.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        N18->setVisible(false);
-        // The switch of key catching must be within reach on every desktop.
-        AddSeparator(N3, "N39");
-        catch1 = addItem(N3, "catch1", QStringLiteral("Отлавливать нажатые клавиши"), {},
-                         &TForm1::N19Click);
-        catch1->setCheckable(true);
-        catch1->setChecked(true);
+        // The menus hold catch1 instead, the switch of key catching.
+        item("N18")->setVisible(false);
         return;
     }
     TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setContextMenu(PopupMenu1);
+    TrayIcon1->setContextMenu(menu("PopupMenu1"));
     connect(TrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::DoubleClick) RunHandler([&] { trayRestore(); });
@@ -215,39 +183,22 @@ void TForm1::buildControls() {
     TrackBar1->setTickInterval(1);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
     TrackBar1->setFocusPolicy(Qt::StrongFocus);
-    TrackBar1->setToolTip(QStringLiteral("Октава"));
+    TrackBar1->setToolTip(Text(kOctaveHint));
 
-    for (size_t i = 0; i < kPanels.size(); ++i) {
-        const PanelLayout& layout = kPanels[i];
-        auto* panel = new KeyPanel(client);
-        panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        if (layout.black) {
-            panel->setGeometry(layout.left, kPanelTop, kBlackWidth, kBlackHeight);
-            panel->setColors(Qt::black, Qt::white);
-        } else {
-            panel->setGeometry(layout.left, kPanelTop, kWhiteWidth, kWhiteHeight);
-            panel->setColors(KeyPanel::kCream, Qt::black);
-        }
-        panel->setTag(layout.vk);
-        if (const KeyBinding* binding = BindingForVk(layout.vk)) {
-            panel->setCaption(Utf8(binding->caption));
-            panel->setToolTip(NoteNameHint(binding->offset));
-        }
-        connect(panel, &KeyPanel::mouseDown, this,
-                [this](KeyPanel* p) { RunHandler([&] { Panel1MouseDown(p); }); });
-        connect(panel, &KeyPanel::mouseUp, this,
-                [this](KeyPanel* p) { RunHandler([&] { Panel1MouseUp(p); }); });
-        Panels[i] = panel;
-    }
+    Keyboard = new KeyboardWidget(client);
+    connect(Keyboard, &KeyboardWidget::mouseDown, this,
+            [this](KeyPanel* p) { RunHandler([&] { Panel1MouseDown(p); }); });
+    connect(Keyboard, &KeyboardWidget::mouseUp, this,
+            [this](KeyPanel* p) { RunHandler([&] { Panel1MouseUp(p); }); });
 
-    GroupBox1 = Place(new QGroupBox(QStringLiteral("Параметры ноты:"), client), "GroupBox1", 432, 0,
+    GroupBox1 = Place(new QGroupBox(Text(kNoteGroupCaption), client), "GroupBox1", 432, 0,
                       255, 74);
-    Label1 = Place(new QLabel(QStringLiteral("Код ноты:"), GroupBox1), "Label1", 8, 19, 50, 13);
+    Label1 = Place(new QLabel(Text(kNoteCodeLabel), GroupBox1), "Label1", 8, 19, 50, 13);
     nte = Place(new QLineEdit(QStringLiteral("-1"), GroupBox1), "nte", 60, 16, 49, 21);
     Label2 =
-        Place(new QLabel(QStringLiteral("Длительность:"), GroupBox1), "Label2", 111, 19, 76, 13);
+        Place(new QLabel(Text(kDurationLabel), GroupBox1), "Label2", 111, 19, 76, 13);
     lng = Place(new QLineEdit(QStringLiteral("100"), GroupBox1), "lng", 193, 16, 49, 21);
-    Button1 = Place(new QPushButton(QStringLiteral("Применить"), GroupBox1), "Button1", 8, 43, 241,
+    Button1 = Place(new QPushButton(Text(kApplyCaption), GroupBox1), "Button1", 8, 43, 241,
                     25);
     // The two labels were measured for a narrower font than the stand-in;
     // the condensed face of the same family, a little smaller, fits them in
@@ -260,12 +211,12 @@ void TForm1::buildControls() {
     Label1->setFont(labelFont);
     Label2->setFont(labelFont);
 
-    GroupBox2 = Place(new QGroupBox(QStringLiteral("Инструменты"), client), "GroupBox2", 0, 0, 299,
+    GroupBox2 = Place(new QGroupBox(Text(kInstrumentsCaption), client), "GroupBox2", 0, 0, 299,
                       135);
     Instruments = Place(new SimpleCombo(GroupBox2), "Instruments", 7, 13, 286, 118);
     Instruments->setItemHeight(kListItemHeight);
 
-    GroupBox3 = Place(new QGroupBox(QStringLiteral("Записанные ноты"), client), "GroupBox3", 303,
+    GroupBox3 = Place(new QGroupBox(Text(kNotesCaption), client), "GroupBox3", 303,
                       0, 127, 135);
     rmbNotes = Place(new NoteListWidget(kListItemHeight, GroupBox3), "rmbNotes", 6, 13, 113, 116);
     rmbNotes->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -276,7 +227,7 @@ void TForm1::buildControls() {
     rmbNotes->setModel(notesModel_.get());
     notesSelection_ = std::make_unique<NoteListSelection>(*rmbNotes, notes_);
 
-    GroupBox4 = Place(new QGroupBox(QStringLiteral("Темп midi-файл"), client), "GroupBox4", 432,
+    GroupBox4 = Place(new QGroupBox(Text(kTempoCaption), client), "GroupBox4", 432,
                       77, 256, 58);
     TrackBar2 = Place(new QSlider(Qt::Horizontal, GroupBox4), "TrackBar2", 4, 18, 250, 27);
     TrackBar2->setRange(10, 500);
@@ -318,139 +269,88 @@ void TForm1::buildControls() {
     rmbNotes->viewport()->installEventFilter(this);
 }
 
-QAction* TForm1::addItem(QMenu* menu, const char* name, const QString& caption,
-                         const QKeySequence& shortcut, void (TForm1::*handler)()) {
-    auto* action = new QAction(caption, this);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-    menu->addAction(action);
-    if (handler) ConnectHandler(action, this, [this, handler] { (this->*handler)(); });
-    return action;
-}
-
 void TForm1::buildMenus() {
-    const auto key = [](int k) { return QKeySequence(k); };
-    const int ctrl = Qt::CTRL;
-
     MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setObjectName(QString::fromLatin1(kMenuBar));
     MainMenu1->setNativeMenuBar(false);
 
-    N1 = AddSubmenu(MainMenu1, nullptr, "N1", QStringLiteral("Файл"));
-    mid1 = addItem(N1, "mid1", QStringLiteral("Сохранить записанные ноты в *.mid"),
-                   key(Qt::Key_F9), &TForm1::mid1Click);
-    txt3 = addItem(N1, "txt3", QStringLiteral("Сохранить записанные ноты в *.txt"),
-                   key(Qt::Key_F10), &TForm1::txt3Click);
-    txt4 = addItem(N1, "txt4", QStringLiteral("Загрузить ноты из *.txt"), key(Qt::Key_F11),
-                   &TForm1::txt4Click);
-    mid3 = addItem(N1, "mid3", QStringLiteral("Загрузить ноты из *.mid"), key(ctrl | Qt::Key_F11),
-                   &TForm1::mid3Click);
-    restore1 = addItem(N1, "restore1", QStringLiteral("Восстановить несохранённые ноты"),
-                       key(Qt::Key_F12), &TForm1::restore1Click);
-    N23 = AddSeparator(N1, "N23");
-    N2 = addItem(N1, "N2", QStringLiteral("&Выход"), key(ctrl | Qt::Key_D), &TForm1::N2Click);
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    // The menu each menu and item stands under at the top: a menu of the bar
+    // or a pop-up menu.
+    QHash<QString, QString> top;
+    QSet<QString> barMenus;
+    std::vector<QAction*> listKeyItems;
+    for (const MenuRow& row : kMenuRows) {
+        if ((row.flags & MenuRow::WithoutTray) && tray) continue;
+        const QString name = QString::fromLatin1(row.name);
+        const bool onBar = row.parent == kMenuBar;
+        QMenu* in = row.parent && !onBar ? menu(row.parent) : nullptr;
+        const QString topName = in ? top.value(QString::fromLatin1(row.parent)) : name;
+        top.insert(name, topName);
+        switch (row.kind) {
+            case MenuRow::Kind::Menu: {
+                QMenu* m = in      ? in->addMenu(Text(row.caption))
+                           : onBar ? MainMenu1->addMenu(Text(row.caption))
+                                   : new QMenu(this);
+                m->setObjectName(name);
+                if (in || onBar) m->menuAction()->setObjectName(name);
+                if (onBar) barMenus.insert(name);
+                menus_.insert(name, m);
+                break;
+            }
+            case MenuRow::Kind::Separator:
+                in->addSeparator()->setObjectName(name);
+                break;
+            case MenuRow::Kind::Item: {
+                auto* action = new QAction(Text(row.caption), this);
+                action->setObjectName(name);
+                if (row.shortcut) action->setShortcut(QKeySequence(row.shortcut));
+                action->setCheckable(row.flags & MenuRow::Checkable);
+                action->setChecked(row.flags & MenuRow::Checked);
+                if (row.flags & MenuRow::Hidden) action->setVisible(false);
+                in->addAction(action);
+                if (row.run) ConnectHandler(action, this, [this, run = row.run] { (this->*run)(); });
+                items_.insert(name, action);
+                if (!row.shortcut) break;
+                if (barMenus.contains(topName)) menuBarKeyItems_.push_back(action);
+                if (topName == QLatin1String("NotesMenu")) listKeyItems.push_back(action);
+                break;
+            }
+        }
+    }
 
-    N3 = AddSubmenu(MainMenu1, nullptr, "N3", QStringLiteral("Синтезатор"));
-    N4 = addItem(N3, "N4", QStringLiteral("З&апоминать ноты"), key(ctrl | Qt::Key_A),
-                 &TForm1::N4Click);
-    N4->setCheckable(true);
-    N15 = addItem(N3, "N15", QStringLiteral("Играть записанное"), key(Qt::Key_F5),
-                  &TForm1::N15Click);
-    stop1 = addItem(N3, "stop1", QStringLiteral("Остановить"), key(Qt::Key_F4),
-                    &TForm1::stop1Click);
-    N16 = addItem(N3, "N16", QStringLiteral("Очистить записанное"), key(Qt::Key_F6),
-                  &TForm1::N16Click);
-    N5 = AddSubmenu(nullptr, N3, "N5", QStringLiteral("Играть демо-мелодии"));
-    N6 = addItem(N5, "N6", QStringLiteral("Кукарача"), key(Qt::Key_F1), &TForm1::N6Click);
-    N7 = addItem(N5, "N7", QStringLiteral("Рыжий Конь"), key(Qt::Key_F2), &TForm1::N7Click);
-    N8 = addItem(N5, "N8", QStringLiteral("\"А может быть ворона\""), key(Qt::Key_F3),
-                 &TForm1::N8Click);
-    N14 = addItem(N3, "N14", QStringLiteral("Запоминать вместе с октавой"), {},
-                  &TForm1::N14Click);
-    N14->setCheckable(true);
-    N14->setChecked(true);
-    N14->setVisible(false);
-    N33 = AddSubmenu(nullptr, N3, "N33", QStringLiteral("Устройство вывода"));
-    input1 = AddSubmenu(nullptr, N3, "input1", QStringLiteral("Устройство ввода"));
+    // The pop-up menu's keys act while the note list has the focus. Where
+    // the menu bar has the same key, the bar's item steps back meanwhile
+    // (two active items on one key would make Qt fire neither).
+    for (QAction* a : listKeyItems) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+        rmbNotes->addAction(a);
+    }
+    for (QAction* bar : menuBarKeyItems_)
+        if (std::any_of(listKeyItems.begin(), listKeyItems.end(),
+                        [bar](QAction* a) { return a->shortcut() == bar->shortcut(); }))
+            sharedKeyItems_.push_back(bar);
+    connect(rmbNotes, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        menu("NotesMenu")->popup(rmbNotes->viewport()->mapToGlobal(pos));
+    });
+
     // Ports come and go while the program runs: each opening lists them anew.
-    connect(N33, &QMenu::aboutToShow, this, [this] {
+    connect(menu("N33"), &QMenu::aboutToShow, this, [this] {
         RunHandler([this] {
             in_->devices().Refresh();
             ShowDeviceItems();
         });
     });
-    connect(input1, &QMenu::aboutToShow, this, [this] {
+    connect(menu("input1"), &QMenu::aboutToShow, this, [this] {
         RunHandler([this] {
             in_->inputDevices().Refresh();
             ShowInputItems();
         });
     });
-
-    N21 = AddSubmenu(MainMenu1, nullptr, "N21", QStringLiteral("Справка"));
-    N22 = addItem(N21, "N22", QStringLiteral("О программе"), {}, &TForm1::N22Click);
-
-    NotesMenu = new QMenu(this);
-    NotesMenu->setObjectName(QStringLiteral("NotesMenu"));
-    N9 = addItem(NotesMenu, "N9", QStringLiteral("Играть"), key(Qt::Key_F5), &TForm1::N9Click);
-    stop2 = addItem(NotesMenu, "stop2", QStringLiteral("Остановить"), key(Qt::Key_F4),
-                    &TForm1::stop2Click);
-    N10 = addItem(NotesMenu, "N10", QStringLiteral("Очистить"), key(Qt::Key_F6),
-                  &TForm1::N10Click);
-    N11 = addItem(NotesMenu, "N11", QStringLiteral("Удалить текущую"), key(Qt::Key_Delete),
-                  &TForm1::N11Click);
-    N12 = addItem(NotesMenu, "N12", QStringLiteral("Добавить в текущую позицию"),
-                  key(Qt::Key_Insert), &TForm1::N12Click);
-    N34 = addItem(NotesMenu, "N34", QStringLiteral("Уравнять длительность"), {},
-                  &TForm1::N34Click);
-    N25 = AddSubmenu(nullptr, NotesMenu, "N25", QStringLiteral("Добавить паузу"));
-    N26 = addItem(N25, "N26", QStringLiteral("Целая"), key(ctrl | Qt::Key_F1), &TForm1::N26Click);
-    N27 = addItem(N25, "N27", QStringLiteral("Вторая"), key(ctrl | Qt::Key_F2),
-                  &TForm1::N27Click);
-    N28 = addItem(N25, "N28", QStringLiteral("Четвертая"), key(ctrl | Qt::Key_F3),
-                  &TForm1::N28Click);
-    N29 = addItem(N25, "N29", QStringLiteral("Восьмая"), key(ctrl | Qt::Key_F4),
-                  &TForm1::N29Click);
-    N30 = addItem(N25, "N30", QStringLiteral("Шестнадцатая"), key(ctrl | Qt::Key_F5),
-                  &TForm1::N30Click);
-    N31 = addItem(N25, "N31", QStringLiteral("Тридцать вторая"), key(ctrl | Qt::Key_F6),
-                  &TForm1::N31Click);
-    N32 = addItem(N25, "N32", QStringLiteral("Шестьдесят четвертая"), key(ctrl | Qt::Key_F7),
-                  &TForm1::N32Click);
-    N13 = addItem(NotesMenu, "N13", QStringLiteral("Сохранить в *.mid файл"), key(Qt::Key_F9),
-                  &TForm1::N13Click);
-    txt1 = addItem(NotesMenu, "txt1", QStringLiteral("Сохранить ноты в *.txt файл"),
-                   key(Qt::Key_F10), &TForm1::txt1Click);
-    txt2 = addItem(NotesMenu, "txt2", QStringLiteral("Загрузить ноты из *.txt файла"),
-                   key(Qt::Key_F11), &TForm1::txt2Click);
-    mid2 = addItem(NotesMenu, "mid2", QStringLiteral("Загрузить ноты из *.mid файла"),
-                   key(ctrl | Qt::Key_F11), &TForm1::mid2Click);
-
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N17 = addItem(PopupMenu1, "N17", QStringLiteral("Восстановить"), {}, &TForm1::N17Click);
-    N17->setVisible(false);
-    N18 = addItem(PopupMenu1, "N18", QStringLiteral("Спрятать в трей"), {}, &TForm1::N18Click);
-    N19 = addItem(PopupMenu1, "N19", QStringLiteral("Отлавливать нажатые клавиши"), {},
-                  &TForm1::N19Click);
-    N19->setCheckable(true);
-    N19->setChecked(true);
-    N24 = AddSeparator(PopupMenu1, "N24");
-    N20 = addItem(PopupMenu1, "N20", QStringLiteral("Выход"), {}, &TForm1::N20Click);
-
-    // The pop-up menu's keys act while the note list has the focus. Where
-    // the menu bar has the same key, the bar's item steps back meanwhile
-    // (two active items on one key would make Qt fire neither).
-    for (QAction* a :
-         {N9, stop2, N10, N11, N12, N26, N27, N28, N29, N30, N31, N32, N13, txt1, txt2, mid2}) {
-        a->setShortcutContext(Qt::WidgetShortcut);
-        rmbNotes->addAction(a);
-    }
-    sharedKeyItems_ = {N15, stop1, N16, mid1, txt3, txt4, mid3};
-    menuBarKeyItems_ = {mid1, txt3, txt4, mid3, restore1, N2, N4, N15, stop1, N16, N6, N7, N8};
-    connect(rmbNotes, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        NotesMenu->popup(rmbNotes->viewport()->mapToGlobal(pos));
-    });
 }
+
+QAction* TForm1::item(const char* name) const { return items_.value(QString::fromLatin1(name)); }
+QMenu* TForm1::menu(const char* name) const { return menus_.value(QString::fromLatin1(name)); }
 
 void TForm1::keepItems(QMenu* menu, std::vector<QAction*>& items, size_t count, const char* prefix,
                        void (TForm1::*click)(QAction*)) {
@@ -469,7 +369,7 @@ void TForm1::keepItems(QMenu* menu, std::vector<QAction*>& items, size_t count, 
 }
 
 void TForm1::ShowDeviceItems() {
-    keepItems(N33, DeviceItems, in_->devices().items().size(), "DeviceItem",
+    keepItems(menu("N33"), DeviceItems, in_->devices().items().size(), "DeviceItem",
               &TForm1::OutputDeviceClick);
     refreshDeviceChecks();
 }
@@ -484,7 +384,7 @@ void TForm1::refreshDeviceChecks() {
 }
 
 void TForm1::ShowInputItems() {
-    keepItems(input1, InputItems, in_->inputDevices().items().size(), "InputItem",
+    keepItems(menu("input1"), InputItems, in_->inputDevices().items().size(), "InputItem",
               &TForm1::InputDeviceClick);
     refreshInputChecks();
 }
@@ -492,7 +392,7 @@ void TForm1::ShowInputItems() {
 void TForm1::refreshInputChecks() {
     const auto& items = in_->inputDevices().items();
     for (size_t k = 0; k < items.size() && k < InputItems.size(); ++k) {
-        InputItems[k]->setText(k == 0 ? Utf8(kNoInputCaption)
+        InputItems[k]->setText(k == 0 ? Text(kNoInputCaption)
                                       : QString::fromStdString(items[k].caption));
         InputItems[k]->setChecked(items[k].checked);
     }
@@ -548,21 +448,19 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // --- Start-up ---------------------------------------------------------------
 
 void TForm1::FormCreate() {
-    PanelList.clear();
-
     QStringList names;
-    for (const char* name : kInstrumentNames) names << Utf8(name);
+    for (const char* name : kInstrumentNames) names << Text(name);
     Instruments->setItems(names);
     Instruments->setItemIndex(0);  // raises no change: no program change at start
 
-    PanelList.assign(Panels.begin(), Panels.end());
+    // PanelList: the keyboard holds Panel1..Panel36 in that order.
 
     in_->output().SendController(7, 127);
 
     TrackBar2->setToolTip(FileTempoHint(TrackBar2->value()));
     trayHint_ = windowTitle();
     if (TrayIcon1) TrayIcon1->setToolTip(trayHint_);
-    TrackBar1->setToolTip(QStringLiteral("Октава %1").arg(TrackBar1->value()));
+    TrackBar1->setToolTip(OctaveHint(TrackBar1->value()));
 }
 
 void TForm1::FormActivate() {
@@ -621,7 +519,7 @@ void TForm1::N2Click() {
 
 void TForm1::N20Click() {
     if (TrayIcon1) TrayIcon1->hide();
-    N2->trigger();
+    item("N2")->trigger();
 }
 
 // --- Output device ----------------------------------------------------------
@@ -631,8 +529,8 @@ void TForm1::OutputDeviceClick(QAction* sender) {
     if (it == DeviceItems.end()) return;
     const size_t index = static_cast<size_t>(it - DeviceItems.begin());
     if (!in_->devices().Switch(index, Instruments->itemIndex()))
-        prompts_->Tell(this, {Prompts::Icon::Warning, Utf8(kDeviceWarningCaption),
-                              Utf8(kDeviceOpenFailedText)});
+        prompts_->Tell(this, {Prompts::Icon::Warning, Text(kDeviceWarningCaption),
+                              Text(kDeviceOpenFailedText)});
     refreshDeviceChecks();
 }
 
@@ -647,7 +545,7 @@ void TForm1::warnInputLoop(const std::string& port) {
     const QString text = InputLoopText(input, output);
     // Said once the input's messages have been dealt with, not amid them.
     QTimer::singleShot(0, this, [this, text] {
-        RunHandler([&] { prompts_->Tell(this, {Prompts::Icon::Warning, Utf8(kInputLoopCaption), text}); });
+        RunHandler([&] { prompts_->Tell(this, {Prompts::Icon::Warning, Text(kInputLoopCaption), text}); });
     });
 }
 
@@ -655,8 +553,8 @@ void TForm1::InputDeviceClick(QAction* sender) {
     const auto it = std::find(InputItems.begin(), InputItems.end(), sender);
     if (it == InputItems.end()) return;
     if (!in_->ChooseInput(static_cast<size_t>(it - InputItems.begin())))
-        prompts_->Tell(this, {Prompts::Icon::Warning, Utf8(kDeviceWarningCaption),
-                              Utf8(kInputOpenFailedText)});
+        prompts_->Tell(this, {Prompts::Icon::Warning, Text(kDeviceWarningCaption),
+                              Text(kInputOpenFailedText)});
     refreshInputChecks();
 }
 
@@ -664,13 +562,13 @@ void TForm1::InputDeviceClick(QAction* sender) {
 
 void TForm1::TrackBar1Change() {
     in_->SetOctave(TrackBar1->value());
-    TrackBar1->setToolTip(QStringLiteral("Октава %1").arg(TrackBar1->value()));
+    TrackBar1->setToolTip(OctaveHint(TrackBar1->value()));
 }
 
 void TForm1::N4Click() {
     Recorder& recorder = in_->recorder();
     recorder.SetRecordingOn(!recorder.RecordingOn());
-    N4->setChecked(recorder.RecordingOn());
+    item("N4")->setChecked(recorder.RecordingOn());
 }
 
 // --- Items that run another one -------------------------------------------------
@@ -710,7 +608,7 @@ void TForm1::N8Click() { in_->demo().N8Click(); }
 
 // --- The note list ------------------------------------------------------------------
 
-void TForm1::N14Click() { N14->setChecked(!N14->isChecked()); }
+void TForm1::N14Click() { item("N14")->setChecked(!item("N14")->isChecked()); }
 
 void TForm1::rmbNotesClick() {
     in_->editor().Click([this](int32_t note, int32_t duration) {
@@ -726,8 +624,8 @@ void TForm1::N9Click() { in_->editor().PlayAll(); }
 void TForm1::N34Click() { in_->editor().Equalize(lng->text().toStdString()); }
 
 void TForm1::N10Click() {
-    if (prompts_->Ask(this, {Prompts::Icon::Warning, Utf8(kClearNotesTitle),
-                             Utf8(kClearNotesQuestion)}))
+    if (prompts_->Ask(this, {Prompts::Icon::Warning, Text(kClearNotesTitle),
+                             Text(kClearNotesQuestion)}))
         in_->editor().Clear();
 }
 
@@ -742,96 +640,27 @@ void TForm1::N32Click() { addRest(6); }
 
 // --- Files ------------------------------------------------------------------------
 
-void TForm1::N13Click() {
-    N4->trigger();  // the export inverts the record switch
-    sveFileName = ChangeFileExt(sveFileName, kMidiExtension);
-    const auto path = dialogs_->Save(this, {Utf8(kSaveNotesTitle), Utf8(kMidiDialogFilter),
-                                            Utf8(kMidiDefaultSuffix), sveFileName});
-    if (!path) return;
-    sveFileName = *path;
-    const std::vector<std::string> entries = notes_.All();
-    const WriteResult written =
-        ExportMidiFile(entries, TrackBar2->value(), Instruments->itemIndex(), *path);
-    finishSave(SavedAs::MidiFile, written, *path, entries);
+void TForm1::N13Click() { files_.ExportMidi(); }
+void TForm1::txt1Click() { files_.SaveText(); }
+void TForm1::txt2Click() { files_.LoadText(); }
+void TForm1::mid2Click() { files_.LoadMidi(); }
+void TForm1::restore1Click() { files_.RestoreUnsaved(); }
+
+void TForm1::InvertRecordSwitch() { item("N4")->trigger(); }
+void TForm1::RecordingOff() { in_->recorder().SetRecordingOn(false); }
+int32_t TForm1::FileTempo() { return TrackBar2->value(); }
+int32_t TForm1::Program() { return Instruments->itemIndex(); }
+// Its change handler sets the hint and the player's tempo.
+void TForm1::ShowTempo(int32_t bpm) { TrackBar2->setValue(bpm); }
+
+void TForm1::ChooseProgram(int32_t program) {
+    Instruments->setItemIndex(program);
+    // Sent even when it was selected already: at start the list shows a
+    // program the device has not been sent.
+    InstrumentsChange();
 }
 
-void TForm1::txt1Click() {
-    in_->recorder().SetRecordingOn(false);  // the check mark of N4 stays as it is
-    sveFileName = ChangeFileExt(sveFileName, kTextExtension);
-    const auto path = dialogs_->Save(this, {Utf8(kSaveNotesTitle), Utf8(kTextDialogFilter),
-                                            Utf8(kTextDefaultSuffix), sveFileName});
-    if (!path) return;
-    sveFileName = *path;
-    const std::vector<std::string> entries = notes_.All();
-    finishSave(SavedAs::NoteFile, SaveNoteFile(*path, entries), *path, entries);
-}
-
-void TForm1::finishSave(SavedAs format, WriteResult result, const QString& path,
-                        const std::vector<std::string>& entries) {
-    if (result == WriteResult::Ok) {
-        if (unsaved_) unsaved_->Saved(entries);
-        return;
-    }
-    // A MIDI file's failure has a box of its own; a note file's is said by
-    // the error report.
-    if (format == SavedAs::MidiFile)
-        prompts_->Tell(this, MidiWriteFailure(result, path));
-    else
-        ShowCommandErrorReport(result == WriteResult::CannotCreate
-                                   ? CommandError::CannotCreate(path.toStdString())
-                                   : CommandError::WriteFailed());
-}
-
-void TForm1::txt2Click() {
-    in_->recorder().SetRecordingOn(false);
-    const auto path = dialogs_->Open(this, {Utf8(kLoadNotesTitle), Utf8(kTextDialogFilter),
-                                            Utf8(kTextDefaultSuffix), ldFileName});
-    if (!path) return;
-    ldFileName = *path;
-    std::vector<std::string> entries = LoadNoteFile(*path);
-    if (unsaved_) unsaved_->Saved(entries);
-    notes_.SetAll(std::move(entries));
-}
-
-void TForm1::mid2Click() {
-    in_->recorder().SetRecordingOn(false);  // as the text load: the check mark of N4 stays
-    const auto path = dialogs_->Open(this, {Utf8(kLoadNotesTitle), Utf8(kMidiLoadFilter),
-                                            Utf8(kMidiDefaultSuffix), ldMidiFileName});
-    if (!path) return;
-    ldMidiFileName = *path;
-    MidiMelody melody;
-    try {
-        melody = LoadMidiMelody(*path);
-    } catch (const MidiFileRefused& refused) {
-        ShowErrorReport(MidiRefusalText(refused));
-        return;
-    }
-    if (unsaved_) unsaved_->Saved(melody.entries);
-    notes_.SetAll(std::move(melody.entries));
-    // The durations are beats of the file's first tempo: the slider set to it
-    // plays them as the file does. Its change handler sets hint and tempo.
-    TrackBar2->setValue(SliderTempo(melody.firstTempo));
-    if (melody.program) {
-        Instruments->setItemIndex(*melody.program);
-        // Sent even when it was selected already: at start the list shows
-        // a program the device has not been sent.
-        InstrumentsChange();
-    }
-}
-
-void TForm1::restore1Click() {
-    if (!unsaved_ || !unsaved_->HasEarlier()) return;
-    // A file that is refused leaves the list as it is, without a question.
-    std::vector<std::string> entries = unsaved_->LoadEarlier();
-    if (notes_.Count() > 0) {
-        if (!prompts_->Ask(this, {Prompts::Icon::Warning, Utf8(kRestoreNotesTitle),
-                                  Utf8(kRestoreNotesQuestion)}))
-            return;
-    }
-    notes_.SetAll(std::move(entries));
-    unsaved_->EarlierRestored();
-    restore1->setEnabled(unsaved_->HasEarlier());
-}
+void TForm1::RestoreAvailable(bool available) { item("restore1")->setEnabled(available); }
 
 // --- Tray icon, key catching and the About box ------------------------------
 
@@ -841,18 +670,18 @@ void TForm1::N18Click() { trayMinimize(); }
 void TForm1::N19Click() {
     PollingLoop& loop = in_->loop();
     loop.SetCatchKeysOn(!loop.CatchKeysOn());
-    N19->setChecked(loop.CatchKeysOn());
-    if (catch1) catch1->setChecked(loop.CatchKeysOn());
+    for (QAction* a : {item("N19"), item("catch1")})
+        if (a) a->setChecked(loop.CatchKeysOn());
 }
 
 void TForm1::ShowInputGroupHint() {
     const QString hint = QString::fromUtf8(kInputGroupHint);
-    for (QAction* item : {N19, catch1}) {
-        if (!item) continue;
-        item->setToolTip(hint);
-        item->setStatusTip(hint);
+    for (QAction* a : {item("N19"), item("catch1")}) {
+        if (!a) continue;
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
         // A menu shows its items' hints only when asked to.
-        for (QObject* menu : item->associatedObjects())
+        for (QObject* menu : a->associatedObjects())
             if (auto* m = qobject_cast<QMenu*>(menu)) m->setToolTipsVisible(true);
     }
 }
@@ -871,13 +700,13 @@ void TForm1::trayRestore() {
 }
 
 void TForm1::TrayIcon1Minimize() {
-    N17->setVisible(true);
-    N18->setVisible(false);
+    item("N17")->setVisible(true);
+    item("N18")->setVisible(false);
 }
 
 void TForm1::TrayIcon1Restore() {
-    N17->setVisible(false);
-    N18->setVisible(trayAvailable());
+    item("N17")->setVisible(false);
+    item("N18")->setVisible(trayAvailable());
 }
 
 void TForm1::N22Click() {

@@ -1,16 +1,16 @@
 #pragma once
-#include <QKeySequence>
+#include <QHash>
 #include <QMainWindow>
 #include <QString>
-#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/FileDialogs.h"
+#include "app/NoteFileCommands.h"
 #include "app/Prompts.h"
-#include "core/FileIO.h"
 #include "notes/NoteList.h"
 #include "performance/LoopWindow.h"
 
@@ -30,6 +30,7 @@ namespace velkaro {
 
 class Instrument;
 class KeyPanel;
+class KeyboardWidget;
 class NoteListModel;
 class NoteListSelection;
 class UnsavedNotes;
@@ -43,18 +44,21 @@ void ConnectHandler(QAction* action, QObject* context, std::function<void()> han
 
 // The main window "Velkaro v1.6": instrument and note lists, note
 // parameters, tempo and octave sliders, the on-screen piano, the menu bar and
-// the pop-up menus. It shows an Instrument and the melody's list and hands
-// them the user's commands; it tells the keyboard loop where the focus is
-// and moves it. Tests find its controls by their object names.
-class TForm1 : public QMainWindow, public LoopWindow {
+// the pop-up menus. It lays out its controls, builds its menus from
+// kMenuRows and wires both to the Instrument, the melody's list and the file
+// commands: it stores nothing of the melody's and runs no rule or file work
+// of its own. It tells the keyboard loop where the focus is and moves it.
+// Tests find its controls by their object names.
+class TForm1 : public QMainWindow, public LoopWindow, private NoteFileCommands::Window {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 691;
     static constexpr int kClientHeight = 348;
 
     // Lays out the controls and menus; opens nothing and asks nothing.
+    // melody: the list it shows and edits, which outlives the window.
     // dialogs, prompts: what asks the user (Qt's own when null).
-    explicit TForm1(FileDialogs* dialogs = nullptr, Prompts* prompts = nullptr,
+    explicit TForm1(NoteList& melody, FileDialogs* dialogs = nullptr, Prompts* prompts = nullptr,
                     QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -166,10 +170,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the file commands ask of the window.
+    QWidget* DialogParent() override { return this; }
+    void InvertRecordSwitch() override;
+    void RecordingOff() override;
+    int32_t FileTempo() override;
+    int32_t Program() override;
+    void ShowTempo(int32_t bpm) override;
+    void ChooseProgram(int32_t program) override;
+    void RestoreAvailable(bool available) override;
+
     void runAfterFirstPaint();
 
     void buildControls();
+    // The menus of kMenuRows, and which of their keys act where.
     void buildMenus();
+    // The menu item or menu of that object name; null when there is none
+    // (catch1 where a tray carries N19).
+    QAction* item(const char* name) const;
+    QMenu* menu(const char* name) const;
     void refreshDeviceChecks();
     // Says which input (its full port name) was closed for giving back
     // what the output sends.
@@ -181,25 +200,17 @@ private:
                    void (TForm1::*click)(QAction*));
     void setNotesShortcutsActive(bool notesFocused);
     void addRest(int index);
-    // The end of every save of the list, as a note file or a MIDI file: a
-    // failure is told (the old file is kept), a success makes the entries
-    // the saved ones.
-    enum class SavedAs { NoteFile, MidiFile };
-    void finishSave(SavedAs format, WriteResult result, const QString& path,
-                    const std::vector<std::string>& entries);
     void buildTrayIcon();
     void watchUnsaved();
     void trayMinimize();  // the tray icon's Minimize
     void trayRestore();   // the tray icon's Restore
-    QAction* addItem(QMenu* menu, const char* name, const QString& caption,
-                     const QKeySequence& shortcut, void (TForm1::*handler)());
 
     // Controls, by the names the handlers use.
     QWidget* client = nullptr;  // the client area below the menu bar
     QFrame* Bevel1 = nullptr;
     QFrame* Bevel2 = nullptr;
     QSlider* TrackBar1 = nullptr;
-    std::array<KeyPanel*, 36> Panels{};  // Panel1..Panel36
+    KeyboardWidget* Keyboard = nullptr;  // Panel1..Panel36
     QGroupBox* GroupBox1 = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* nte = nullptr;
@@ -212,36 +223,10 @@ private:
     QListView* rmbNotes = nullptr;
     QGroupBox* GroupBox4 = nullptr;
     QSlider* TrackBar2 = nullptr;
-
-    // Menu bar.
     QMenuBar* MainMenu1 = nullptr;
-    QMenu* N1 = nullptr;
-    QAction *mid1 = nullptr, *txt3 = nullptr, *txt4 = nullptr, *N23 = nullptr, *N2 = nullptr;
-    QAction* mid3 = nullptr;  // "Загрузить ноты из *.mid" (Ctrl+F11)
-    QAction* restore1 = nullptr;  // "Восстановить несохранённые ноты" (F12)
-    QMenu* N3 = nullptr;
-    QAction *N4 = nullptr, *N15 = nullptr, *N16 = nullptr;
-    QAction* stop1 = nullptr;  // "Остановить" (F4)
-    // "Отлавливать нажатые клавиши" in this menu, where no tray carries N19.
-    QAction* catch1 = nullptr;
-    QMenu* N5 = nullptr;
-    QAction *N6 = nullptr, *N7 = nullptr, *N8 = nullptr, *N14 = nullptr;
-    QMenu* N33 = nullptr;
-    QMenu* input1 = nullptr;  // "Устройство ввода"
-    QMenu* N21 = nullptr;
-    QAction* N22 = nullptr;
-    // Pop-up menu of the note list.
-    QMenu* NotesMenu = nullptr;
-    QAction *N9 = nullptr, *N10 = nullptr, *N11 = nullptr, *N12 = nullptr, *N34 = nullptr;
-    QAction* stop2 = nullptr;  // "Остановить" (F4) while the list has the focus
-    QMenu* N25 = nullptr;
-    QAction *N26 = nullptr, *N27 = nullptr, *N28 = nullptr, *N29 = nullptr, *N30 = nullptr,
-            *N31 = nullptr, *N32 = nullptr;
-    QAction *N13 = nullptr, *txt1 = nullptr, *txt2 = nullptr;
-    QAction* mid2 = nullptr;  // "Загрузить ноты из *.mid файла" (Ctrl+F11)
-    // Pop-up menu of the tray icon.
-    QMenu* PopupMenu1 = nullptr;
-    QAction *N17 = nullptr, *N18 = nullptr, *N19 = nullptr, *N24 = nullptr, *N20 = nullptr;
+    // The menus and their items, by object name (kMenuRows).
+    QHash<QString, QMenu*> menus_;
+    QHash<QString, QAction*> items_;
     // The tray icon; null where the desktop has no notification area.
     QSystemTrayIcon* TrayIcon1 = nullptr;
     TAboutBox* AboutBox = nullptr;
@@ -250,21 +235,16 @@ private:
     std::vector<QAction*> DeviceItems;
     // The items under input1, mirroring the instrument's input menu.
     std::vector<QAction*> InputItems;
-    // The on-screen keys in the loop's order, filled by FormCreate.
-    std::vector<KeyPanel*> PanelList;
-    // The file names the dialogs keep between uses: the save dialog, the
-    // text load's and the MIDI load's.
-    QString sveFileName, ldFileName, ldMidiFileName;
 
     Instrument* in_ = nullptr;
-    // The melody, and what shows it in rmbNotes (gone before it).
-    NoteList notes_;
+    // The melody, and what shows it in rmbNotes.
+    NoteList& notes_;
     std::unique_ptr<NoteListModel> notesModel_;
     std::unique_ptr<NoteListSelection> notesSelection_;
     std::unique_ptr<FileDialogs> ownDialogs_;
-    FileDialogs* dialogs_;
     std::unique_ptr<Prompts> ownPrompts_;
     Prompts* prompts_;
+    NoteFileCommands files_;
     UnsavedNotes* unsaved_ = nullptr;
     QString trayHint_;
     bool shownOnce_ = false;

@@ -5,11 +5,11 @@ set(CMAKE_AUTORCC ON)
 # in Russian what the folders below it report.
 add_library(velkaro_ui STATIC
   app/AboutBox.cpp
-  app/CommandErrorText.cpp
   app/ErrorReport.cpp
   app/FileDialogs.cpp
   app/Instrument.cpp
-  app/InstrumentNames.cpp
+  app/KeyboardWidget.cpp
+  app/NoteFileCommands.cpp
   app/NoteListModel.cpp
   app/NoteListWidget.cpp
   app/LoopDriver.cpp

@@ -14,6 +14,7 @@
 #include "app/LoopDriver.h"
 #include "app/MainForm.h"
 #include "app/MenuPrinter.h"
+#include "app/Texts.h"
 #include "app/ProgramIcon.h"
 #include "app/Prompts.h"
 #include "app/QuitSignals.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
         app = std::make_unique<VelkaroApplication>(argc, argv);
         // The application's title. (A display name would be appended to
         // every window title, so none is set.)
-        QApplication::setApplicationName(QStringLiteral("Velkaro"));
+        QApplication::setApplicationName(Text(kProgramName));
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
         std::future<void> fonts = StartReadingFonts();
         QApplication::setWindowIcon(ProgramIcon());
@@ -71,7 +72,9 @@ int main(int argc, char** argv) {
         // seam.
         prompts = CreateQtPrompts();
         SetErrorReportPrompts(prompts.get());
-        TForm1 Form1(nullptr, prompts.get());
+        // The melody, kept apart from the window that shows it.
+        NoteList melody;
+        TForm1 Form1(melody, nullptr, prompts.get());
         PlatformMidi midi = loading.get();
         // Without it the program goes on as on a machine without MIDI: the
         // window warns that no device opens.

@@ -15,6 +15,7 @@ add_executable(ui_tests
   tests/ui/TrayAboutTest.cpp
   tests/ui/SafetyNetTest.cpp
   tests/ui/MidiLoadWindowTest.cpp
+  tests/ui/NoteFileCommandsTest.cpp
 )
 set_target_properties(ui_tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(ui_tests PRIVATE VELKARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -72,13 +72,14 @@ struct Window {
     SteadyClock clock;
     FakeKeySource source;
     YesPrompts prompts;  // the clear command's question is answered yes
+    NoteList melody;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<Instrument> instrument;
     QListView* list = nullptr;
     QLineEdit *nte = nullptr, *lng = nullptr;
 
     Window() {
-        form = std::make_unique<TForm1>(nullptr, &prompts);
+        form = std::make_unique<TForm1>(melody, nullptr, &prompts);
         instrument = std::make_unique<Instrument>(midi, clock, source, *form, form->notes());
         StartInstrument(*form, *instrument, nullptr);
         list = form->findChild<QListView*>(QStringLiteral("rmbNotes"));

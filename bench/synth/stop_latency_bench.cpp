@@ -661,7 +661,8 @@ int main(int argc, char** argv) {
     VelkaroApplication app(argc, argv);
     SteadyClock clock;
     testing::FakeKeySource source;
-    TForm1 form;
+    NoteList melody;
+    TForm1 form(melody);
     Instrument instrument(midi, clock, source, form, form.notes());
     MidiOutput& out = instrument.output();
     StartInstrument(form, instrument, nullptr);

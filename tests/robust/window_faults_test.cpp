@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandErrorText.h"
+#include "app/Texts.h"
 #include "core/CommandError.h"
 #include "midi/ShortMessage.h"
 #include "notes/TextFiles.h"

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "app/CommandErrorText.h"
+#include "app/Texts.h"
 #include "app/ErrorReport.h"
 #include "app/MainForm.h"
 #include "tests/ui/UiSupport.h"

@@ -274,8 +274,11 @@ TEST_F(MainFormLayout, KeysPlacesColoursCaptionsHintsAndTags) {
         auto* p = f.form->findChild<KeyPanel*>(name);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(f.ui->Panels[i], p);  // PanelList is Panel1..Panel36 in order
-        EXPECT_EQ(p->parentWidget(), f.ui->client);
-        EXPECT_EQ(p->geometry(), black ? QRect(row.left, 190, 17, 90) : QRect(row.left, 190, 33, 150));
+        // On the keyboard, which stands in the client area; placed in its pixels.
+        ASSERT_NE(p->parentWidget(), nullptr);
+        EXPECT_EQ(p->parentWidget()->parentWidget(), f.ui->client);
+        EXPECT_EQ(QRect(p->mapTo(f.ui->client, QPoint(0, 0)), p->size()),
+                  black ? QRect(row.left, 190, 17, 90) : QRect(row.left, 190, 33, 150));
         EXPECT_EQ(p->caption(), U(row.caption));
         EXPECT_EQ(p->toolTip(), U(row.hint));
         EXPECT_EQ(p->tag(), row.tag);

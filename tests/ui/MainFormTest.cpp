@@ -11,11 +11,15 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <map>
+#include <set>
+#include <string>
 
 #include "app/KeyPanel.h"
 #include "app/SimpleCombo.h"
 #include "app/Texts.h"
 #include "midi/DeviceMenu.h"
+#include "performance/KeyMap.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {
@@ -431,6 +435,36 @@ TEST(MainFormShortcuts, MenuKeysWinOverTheEditBoxes) {
     QTest::keyClick(f.ui->nte, Qt::Key_A, Qt::ControlModifier);
     EXPECT_TRUE(f.instrument->recorder().RecordingOn());
     EXPECT_TRUE(f.ui->nte->selectedText().isEmpty());  // the edit box did not take it
+}
+
+// The menu rows stay sound as commands are added: each stands in a menu made
+// before it, names are unique, only items run handlers, no key is given to
+// two items of the menu bar or two of the note list's menu (Qt would fire
+// neither), and no key plays a note (a note key sounds with Ctrl or Shift
+// too) but the exit's Ctrl+D, which the program has always had.
+TEST(MenuRows, EachStandsInAMenuBeforeItAndNoKeyIsTakenTwiceOrPlaysANote) {
+    std::set<std::string> names, menus;
+    std::map<std::string, std::string> top;
+    std::map<std::string, std::set<int>> keysUnder;
+    std::set<int> noteKeys;
+    for (const KeyBinding& b : kKeyBindings) noteKeys.insert(static_cast<unsigned char>(b.caption[0]));
+    for (const MenuRow& row : kMenuRows) {
+        const std::string name = row.name;
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(names.insert(name).second) << "named twice";
+        const bool ownMenu = row.parent == kMenuBar || row.parent == kPopup;
+        EXPECT_TRUE(ownMenu || menus.count(row.parent)) << "stands in no menu made before it";
+        EXPECT_TRUE(row.kind == MenuRow::Kind::Menu || row.parent != kPopup);
+        EXPECT_EQ(row.kind == MenuRow::Kind::Item, row.run != nullptr);
+        top[name] = ownMenu ? name : top[row.parent];
+        if (row.kind == MenuRow::Kind::Menu) menus.insert(name);
+        if (!row.shortcut) continue;
+        const QKeyCombination key = QKeyCombination::fromCombined(row.shortcut);
+        EXPECT_TRUE(keysUnder[top[name]].insert(row.shortcut).second) << "key taken twice in one menu";
+        if (name != "N2") {
+            EXPECT_EQ(noteKeys.count(static_cast<int>(key.key())), 0u) << "the key plays a note";
+        }
+    }
 }
 
 TEST(MainFormNotesMenu, RightButtonOverTheListOpensItsPopUpMenu) {

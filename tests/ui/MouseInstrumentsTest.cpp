@@ -14,7 +14,7 @@
 
 #include "app/KeyPanel.h"
 #include "app/SimpleCombo.h"
-#include "app/InstrumentNames.h"
+#include "app/Texts.h"
 #include "tests/ui/UiSupport.h"
 
 namespace velkaro::testing {

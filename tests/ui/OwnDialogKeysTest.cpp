@@ -95,7 +95,7 @@ protected:
         ASSERT_TRUE(typist_.ok());
         source_ = X11KeySource::Open(nullptr, X11KeySource::Mode::RawEvents);
         ASSERT_NE(source_, nullptr) << "no XInput 2.1 on the display";
-        form_ = std::make_unique<TForm1>();  // Qt's own dialogs and message boxes
+        form_ = std::make_unique<TForm1>(melody_);  // Qt's own dialogs and message boxes
         instrument_ = std::make_unique<Instrument>(midi_, clock_, *source_, *form_, form_->notes());
         StartInstrument(*form_, *instrument_, nullptr);
         ui_ = std::make_unique<FormControls>(*form_);
@@ -117,6 +117,7 @@ protected:
     RecordingMidiSystem midi_;
     SteadyClock clock_;
     std::unique_ptr<X11KeySource> source_;
+    NoteList melody_;
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<Instrument> instrument_;
     std::unique_ptr<FormControls> ui_;

@@ -189,13 +189,14 @@ struct FormFixture {
     FakeFileDialogs dialogs;
     FakePrompts prompts;
     UnsavedNotes* unsaved = nullptr;  // where the window keeps unsaved notes, if set
+    NoteList melody;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<Instrument> instrument;
     std::unique_ptr<FormControls> ui;
 
     TForm1& make() {
         SetErrorReportPrompts(&prompts);
-        form = std::make_unique<TForm1>(&dialogs, &prompts);
+        form = std::make_unique<TForm1>(melody, &dialogs, &prompts);
         instrument = std::make_unique<Instrument>(midi, clock, source, *form, form->notes(), &inputs);
         StartInstrument(*form, *instrument, unsaved);
         ui = std::make_unique<FormControls>(*form);

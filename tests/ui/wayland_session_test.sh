@@ -62,6 +62,12 @@ type_keys() { WAYLAND_DISPLAY="$VELKARO_WAYLAND_DISPLAY" wtype "$@"; }
 # Everything the null sink plays, for the whole run.
 start_sink_recording
 
+# In the sanitizer lane, leaks are told with whole stacks: Mesa's EGL, which
+# Qt's Wayland platform sets up, has no frame pointers, and only a whole
+# stack names it for the lane's suppressions.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+fi
 # As a Wayland desktop starts a program: the session's variables, Qt's
 # default platform.
 env -u QT_QPA_PLATFORM WAYLAND_DISPLAY="$VELKARO_WAYLAND_DISPLAY" XDG_SESSION_TYPE=wayland \
