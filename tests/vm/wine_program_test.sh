@@ -25,7 +25,8 @@
 #     accepted it, and no thread of it asked for another code; a death by
 #     SIGSEGV passes only when its core dump shows that it was that thread
 #     of Wine's that crashed.
-# On a failure it prints what the program, the server and aseqdump saw.
+# On a failure it prints what the program, the server and aseqdump saw, and
+# keeps their logs in $VELKARO_VM_LOGS/wine when that is set.
 #
 # Skipped (77) without the zip, Wine, /dev/snd/seq or the tools.
 set -u
@@ -66,6 +67,10 @@ fail() {
             | sed -n 's/.*vkey=00\([0-9a-f]*\),.*flags=0000000\(.\)/\1\2/p' | sed 's/0$/ down/; s/2$/ up/' | tr '\n' ',')"
         grep -n "terminate_process\|\*killed\*" "$work/server.log" | tail -n 20 | sed 's/^/  wineserver: /'
     fi
+    if [ -n "${VELKARO_VM_LOGS:-}" ] && mkdir -p "$VELKARO_VM_LOGS/wine"; then
+        cp "$work"/*.log "$VELKARO_VM_LOGS/wine/" 2>/dev/null
+        echo "  the program's output, the server's and aseqdump's logs are kept in $VELKARO_VM_LOGS/wine"
+    fi
     exit 1
 }
 # Waits up to $1 seconds for a condition; under TCG a Wine process takes
@@ -83,7 +88,8 @@ wait_for() {
 
 # The Windows lane's prefix (its writes go to the VM's overlay and vanish).
 export WINEPREFIX=${VELKARO_WINEPREFIX:-${VELKARO_CACHE:-$HOME/.cache/velkaro}/wine}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# VELKARO_WINEDEBUG: Wine's debug channels for the program (none by default).
+export WINEDEBUG=${VELKARO_WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "no Wine prefix at $WINEPREFIX (scripts/windows.sh makes it): skipped"
     exit $skip
