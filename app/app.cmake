@@ -21,6 +21,7 @@ add_library(velkaro_ui STATIC
   app/LoopPorts.cpp
   app/KeyPanel.cpp
   app/MainForm.cpp
+  app/MenuPrinter.cpp
   app/ProgramIcon.cpp
   app/Prompts.cpp
   app/SimpleCombo.cpp

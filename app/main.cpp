@@ -13,6 +13,7 @@
 #include "app/Instrument.h"
 #include "app/LoopDriver.h"
 #include "app/MainForm.h"
+#include "app/MenuPrinter.h"
 #include "app/Texts.h"
 #include "app/ProgramIcon.h"
 #include "app/Prompts.h"
@@ -82,6 +83,10 @@ int main(int argc, char** argv) {
         instrument.SetRenderer(midi.renderer.get());
         StartInstrument(Form1, instrument, nullptr);
         if (needsInputGroup) Form1.ShowInputGroupHint();
+        // The menus as each opening shows them, on standard output, where
+        // nothing else can read them (the VM lane's test of the Windows
+        // program under Wine).
+        if (qEnvironmentVariableIsSet("VELKARO_PRINT_MENUS")) PrintMenusWhenOpened(Form1, stdout);
         // A request to end from the system (or the session) ends the program
         // as the exit command does, keeping what was not saved.
         QuitOnSignals(&Form1, [&Form1] { RunHandler([&] { Form1.N2Click(); }); });

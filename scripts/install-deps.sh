@@ -41,6 +41,7 @@ TEST_PACKAGES=(
     # it boots, busybox as the initramfs's /init, and the sequencer's tools.
     qemu-system-x86 qemu-system-data linux-image-amd64 busybox-static cpio xz-utils
     alsa-utils                 # aconnect, aseqdump, amidi in the VM's tests
+    gdb                        # which thread a crash under Wine was in (the VM lane)
 )
 # The Windows lane (scripts/windows.sh): the cross-compiler, Wine, Qt's
 # sources and tools, and the headless desktop its tests run on.

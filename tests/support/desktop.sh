@@ -80,6 +80,13 @@ wait_for() {
     "$@"
 }
 
+# Runs CMD until it succeeds, up to SECONDS seconds: wait_up_to SECONDS CMD...
+wait_up_to() {
+    local wait_limit=$1
+    shift
+    wait_for "$@"
+}
+
 # The window of the program (or another title given) once it is shown: its
 # id on standard output, nothing when none appeared.
 program_window() {

@@ -8,9 +8,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QTest>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "app/KeyPanel.h"
+#include "app/MenuPrinter.h"
 #include "app/Texts.h"
 #include "midi/ChannelMessage.h"
 #include "tests/support/Text.h"
@@ -62,6 +65,46 @@ TEST(MidiInputWindow, SubmenusShowThePortsOfEachOpeningAndTheOwnPortByItsName) {
     emit f.ui->N33->aboutToShow();
     EXPECT_EQ(Captions(f.ui->N33), (QStringList{"Test Mapper*", "Synth", U(kOwnPortCaption)}));
     EXPECT_EQ(U(kOwnPortCaption), U("Velkaro (виртуальный порт)"));
+}
+
+// Printed as each opening shows them: the ports of that opening with the
+// check mark where it stands, hidden items left out, mnemonics removed.
+TEST(MidiInputWindow, PrintedMenusShowEachOpeningAsTheWindowFilledIt) {
+    FormFixture f;
+    f.midi.names = {std::string("Synth")};
+    f.make();
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    PrintMenusWhenOpened(*f.form, out);
+    f.inputs.names = {"Keys:out"};
+    emit f.ui->N33->aboutToShow();
+    emit f.ui->input1->aboutToShow();
+    f.ui->input1->actions()[1]->trigger();
+    f.inputs.names = {"Drums:out", "Keys:out"};
+    emit f.ui->input1->aboutToShow();
+    emit f.ui->N3->aboutToShow();
+
+    std::string printed;
+    std::rewind(out);
+    for (int c; (c = std::fgetc(out)) != EOF;) printed += static_cast<char>(c);
+    std::fclose(out);
+    const std::string expected =
+        "menu \"Устройство вывода\":\n"
+        "  [x] Test Mapper\n"
+        "  [ ] Synth\n"
+        "menu \"Устройство ввода\":\n"
+        "  [x] Нет\n"
+        "  [ ] Keys:out\n"
+        "menu \"Устройство ввода\":\n"
+        "  [ ] Нет\n"
+        "  [ ] Drums:out\n"
+        "  [x] Keys:out\n"
+        "menu \"Синтезатор\":\n";
+    ASSERT_EQ(printed.substr(0, expected.size()), expected);
+    const std::string synth = printed.substr(expected.size());
+    EXPECT_NE(synth.find("\n      Устройство вывода >\n      Устройство ввода >\n"), std::string::npos) << synth;
+    EXPECT_NE(synth.find("  [ ] Запоминать ноты\n"), std::string::npos) << synth;
+    EXPECT_EQ(synth.find("вместе с октавой"), std::string::npos) << synth;
 }
 
 TEST(MidiInputWindow, APortThatWontOpenIsSaidOnceAndLeavesNoneChecked) {

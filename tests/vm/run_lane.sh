@@ -5,10 +5,10 @@
 #   run_lane.sh BUILD_DIR [ZIP]
 #
 # BUILD_DIR holds the Linux build (alsa_seq_tests, evdev_uinput_tests,
-# velkaro and its velkaro-midi.so); ZIP is the Windows lane's portable zip
-# (its test runs with VELKARO_VM_WINE=1, see below). The executables are
-# run directly, not through ctest, whose listing of every test program of
-# the build would take minutes under TCG. Ends with "vm lane: N passed, N failed, N skipped";
+# velkaro and its velkaro-midi.so); ZIP is the Windows lane's portable zip,
+# whose velkaro.exe runs under Wine (without it that test is skipped). The
+# executables are run directly, not through ctest, whose listing of every
+# test program of the build would take minutes under TCG. Ends with "vm lane: N passed, N failed, N skipped";
 # the exit code is 0 when none failed.
 set -u
 build=${1:?usage: $0 BUILD_DIR [ZIP]}
@@ -44,13 +44,11 @@ gtest_run() {  # a GoogleTest program: exit 77 when it skipped every test
 run alsa_seq_tests gtest_run "$build/alsa_seq_tests"
 run evdev_uinput_tests gtest_run "$build/evdev_uinput_tests"
 run program_alsa_and_evdev "$here/program_test.sh" "$build/velkaro"
-# The Windows program under Wine takes minutes under TCG, and Z typed into
-# its window through XTest is not yet heard reliably there: it runs when
-# VELKARO_VM_WINE=1 asks for it.
-if [ -n "$zip" ] && [ "${VELKARO_VM_WINE:-0}" = 1 ]; then
+# The Windows program under Wine (minutes under TCG), with the portable zip.
+if [ -n "$zip" ]; then
     run wine_program "$here/wine_program_test.sh" "$zip"
 else
-    echo "=== wine_program: skipped (VELKARO_VM_WINE=1 and the portable zip run it)"
+    echo "=== wine_program: skipped (no portable zip given: scripts/windows.sh makes it)"
     skipped=$((skipped + 1))
 fi
 [ ${#failures[@]} -eq 0 ] || echo "failed: ${failures[*]}"
