@@ -168,7 +168,8 @@ open_submenu() {
     sleep 1
     xdotool key Down  # opens the bar's first menu on its first item
     wait_up_to 60 opened_any "$before" || fail "Alt, Down opened no menu"
-    for ((i = 0; i < 8 && "$(last_opened)" != "Синтезатор"; i++)); do
+    for ((i = 0; i < 8; i++)); do
+        [ "$(last_opened)" = "Синтезатор" ] && break
         before=$(all_openings)
         sleep 0.5
         xdotool key Right  # the next menu of the bar
