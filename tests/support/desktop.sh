@@ -104,6 +104,86 @@ ended_with() {
     wait "$pid"
 }
 
+# ---- The program's menus, by the keyboard -------------------------------------
+# For a program started with VELKARO_PRINT_MENUS=1 and its standard output
+# in $menu_log (the test's $work/app.log unless it says otherwise): every
+# opening of a menu is printed there, so a test finds items by their text,
+# whatever stands before them. $wid is the program's window.
+menu_log=${menu_log:-$work/app.log}
+# Whether the program's window has the focus (it is given it first).
+focused() {
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ]
+}
+
+# The items of the last opening of menu $1 as printed, one a line ("[x] ",
+# "[ ] " or four spaces, then the text; a submenu's text ends in " >").
+menu_items() {
+    tr -d '\r' < "$menu_log" | awk -v title="menu \"$1\":" '
+        $0 == title { out = ""; on = 1; next }
+        /^menu "/ { on = 0; next }
+        on && /^  / && $0 != "  ---" { out = out substr($0, 3) "\n" }
+        END { printf "%s", out }'
+}
+openings() { tr -d '\r' < "$menu_log" | grep -cxF "menu \"$1\":"; }
+# The position of the item whose text is $2 in the last opening of menu $1.
+item_index() { menu_items "$1" | cut -c5- | grep -nxF -- "$2" | head -n 1 | cut -d: -f1 | awk '{ print $1 - 1 }'; }
+opened_again() { [ "$(openings "$1")" -gt "$2" ]; }
+# Every opening of a menu printed so far, and the title of the last one.
+all_openings() { tr -d '\r' < "$menu_log" | grep -c '^menu "'; }
+last_opened() { tr -d '\r' < "$menu_log" | grep '^menu "' | tail -n 1 | sed 's/^menu "\(.*\)":$/\1/'; }
+opened_any() { [ "$(all_openings)" -gt "$1" ]; }
+# Opens "Синтезатор" and its submenu $1 by the keyboard: Alt and Down open
+# the bar's first menu, Right the next one until "Синтезатор" is the one
+# the program printed (so the menus before it may come and go), then Down
+# to the submenu and Right; waits until the program has printed each.
+open_submenu() {
+    local sub=$1 before i at
+    focused || fail "the window lost the focus"
+    before=$(all_openings)
+    xdotool key alt
+    sleep 1
+    xdotool key Down  # opens the bar's first menu on its first item
+    wait_up_to 60 opened_any "$before" || fail "Alt, Down opened no menu"
+    for ((i = 0; i < 8; i++)); do
+        [ "$(last_opened)" = "Синтезатор" ] && break
+        before=$(all_openings)
+        sleep 0.5
+        xdotool key Right  # the next menu of the bar
+        wait_up_to 60 opened_any "$before" || fail "Right opened no menu after \"$(last_opened)\""
+    done
+    [ "$(last_opened)" = "Синтезатор" ] || fail "no menu \"Синтезатор\" in the menu bar"
+    sleep 1
+    at=$(item_index "Синтезатор" "$sub >")
+    [ -n "$at" ] || fail "no submenu \"$sub\" in \"Синтезатор\""
+    before=$(openings "$sub")
+    for ((i = 0; i < at; i++)); do xdotool key Down; sleep 0.3; done
+    xdotool key Right  # opens the submenu on its first item
+    wait_up_to 60 opened_again "$sub" "$before" || fail "Right did not open \"$sub\""
+    sleep 1
+}
+# Chooses the item $2 of the open submenu $1 (Down to it, Return).
+choose_item() {
+    local at i
+    at=$(item_index "$1" "$2")
+    [ -n "$at" ] || fail "no item \"$2\" in \"$1\""
+    for ((i = 0; i < at; i++)); do xdotool key Down; sleep 0.3; done
+    xdotool key Return
+    sleep 1
+}
+# The position of the first item of the last opening of menu $1 whose
+# text matches the extended regular expression $2.
+item_index_like() { menu_items "$1" | cut -c5- | grep -nE -- "$2" | head -n 1 | cut -d: -f1 | awk '{ print $1 - 1 }'; }
+# Chooses the first item of the open submenu $1 whose text matches $2.
+choose_item_like() {
+    local at i
+    at=$(item_index_like "$1" "$2")
+    [ -n "$at" ] || fail "no item like \"$2\" in \"$1\""
+    for ((i = 0; i < at; i++)); do xdotool key Down; sleep 0.3; done
+    xdotool key Return
+    sleep 1
+}
+
 # ---- What the private desktop's null sink plays -----------------------------
 # Recorded from its monitor; sets rec (the recording) and rec_pid (its
 # recorder, which the test's clean-up ends).

@@ -54,7 +54,7 @@ note_offs() { grep -cE "Note off +0, note 60|Note on +0, note 60, velocity 0\b" 
 events() { grep -cE "Note|Control|Program|Pitch" "$work/dump.log"; }
 
 start_app() {
-    "$@" > "$work/app.log" 2>&1 < /dev/null &
+    VELKARO_PRINT_MENUS=1 "$@" > "$work/app.log" 2>&1 < /dev/null &
     app_pid=$!
     wid=$(program_window)
     [ -n "$wid" ] || fail "the window did not appear"
@@ -62,28 +62,11 @@ start_app() {
     sleep 1
 }
 
-# "Синтезатор" (the third item of the menu bar, after "Файл" and "Правка"),
-# its item number `item` (0: "Запоминать ноты", 1: "Добавить сыгранное" ...
-# 5: "Метроном", 6: "Долей в такте", 7: the demo tunes, 8: "Устройство
-# вывода", 9: "Устройство ввода"), then that submenu's item
-# `sub`, by the keyboard.
-choose() {
-    local item=$1 sub=$2 i
-    xdotool windowfocus --sync "$wid" 2>/dev/null
-    xdotool key alt
-    sleep 0.5
-    xdotool key Right
-    sleep 0.3
-    xdotool key Right
-    sleep 0.3
-    xdotool key Down  # opens the menu on its first item
-    sleep 1
-    for ((i = 0; i < item; i++)); do xdotool key Down; sleep 0.1; done
-    xdotool key Right  # opens the submenu on its first item
-    sleep 1.5
-    for ((i = 0; i < sub; i++)); do xdotool key Down; sleep 0.1; done
-    xdotool key Return
-    sleep 1
+# "Midi Through" in "Синтезатор" → submenu $1, by the keyboard, found by
+# the texts the program prints of its menus.
+choose_through() {
+    open_submenu "$1"
+    choose_item_like "$1" "^Midi Throu"
 }
 
 press_z() {
@@ -94,8 +77,7 @@ press_z() {
 
 # ---- 1. The output ----------------------------------------------------------
 start_app "$app"
-# The output submenu: the mapper, the synthesizer, then Midi Through.
-choose 8 2
+choose_through "Устройство вывода"
 press_z
 offs_at_least() { [ "$(note_offs)" -ge "$1" ]; }
 wait_for offs_at_least 1 || fail "Z did not reach Midi Through (note-on and note-off)"
@@ -106,8 +88,7 @@ aconnect -l | grep -q "'Velkaro" || fail "aconnect -l does not show the own port
 echo "own port seen by aconnect -l"
 
 # ---- 2. No feedback ----------------------------------------------------------
-# The input submenu: "Нет", then Midi Through.
-choose 9 1
+choose_through "Устройство ввода"
 press_z
 wait_for xdotool search --onlyvisible --name '^Петля MIDI$' > /dev/null \
     || fail "no warning \"Петля MIDI\" after Z with Midi Through on both sides"
@@ -141,7 +122,7 @@ wait_for grep -q ready "$work/kbd.log" || fail "no uinput keyboard: $(cat "$work
 ons_before=$(note_ons)
 offs_before=$(note_offs)
 start_app env XDG_SESSION_TYPE=wayland "$app"
-choose 8 2
+choose_through "Устройство вывода"
 # Another program's window in front.
 xmessage -geometry 300x100+0+0 "another window" > /dev/null 2>&1 &
 other_pid=$!
