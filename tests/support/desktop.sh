@@ -162,27 +162,22 @@ open_submenu() {
     wait_up_to 60 opened_again "$sub" "$before" || fail "Right did not open \"$sub\""
     sleep 1
 }
-# Chooses the item $2 of the open submenu $1 (Down to it, Return).
-choose_item() {
-    local at i
-    at=$(item_index "$1" "$2")
-    [ -n "$at" ] || fail "no item \"$2\" in \"$1\""
-    for ((i = 0; i < at; i++)); do xdotool key Down; sleep 0.3; done
+# Chooses the item at position $1 of the open submenu (Down to it,
+# Return); $2 says which item was looked for, should there be none.
+choose_at() {
+    local i
+    [ -n "$1" ] || fail "no item $2"
+    for ((i = 0; i < $1; i++)); do xdotool key Down; sleep 0.3; done
     xdotool key Return
     sleep 1
 }
+# Chooses the item $2 of the open submenu $1.
+choose_item() { choose_at "$(item_index "$1" "$2")" "\"$2\" in \"$1\""; }
 # The position of the first item of the last opening of menu $1 whose
 # text matches the extended regular expression $2.
 item_index_like() { menu_items "$1" | cut -c5- | grep -nE -- "$2" | head -n 1 | cut -d: -f1 | awk '{ print $1 - 1 }'; }
 # Chooses the first item of the open submenu $1 whose text matches $2.
-choose_item_like() {
-    local at i
-    at=$(item_index_like "$1" "$2")
-    [ -n "$at" ] || fail "no item like \"$2\" in \"$1\""
-    for ((i = 0; i < at; i++)); do xdotool key Down; sleep 0.3; done
-    xdotool key Return
-    sleep 1
-}
+choose_item_like() { choose_at "$(item_index_like "$1" "$2")" "like \"$2\" in \"$1\""; }
 
 # ---- What the private desktop's null sink plays -----------------------------
 # Recorded from its monitor; sets rec (the recording) and rec_pid (its
