@@ -30,9 +30,9 @@ add_library(velkaro_ui STATIC
   app/velkaro.qrc
 )
 if(WIN32)
-  target_sources(velkaro_ui PRIVATE app/QuitSignals_win.cpp)
+  target_sources(velkaro_ui PRIVATE app/QuitSignals_win.cpp app/PlatformStyle_win.cpp)
 else()
-  target_sources(velkaro_ui PRIVATE app/QuitSignals_posix.cpp)
+  target_sources(velkaro_ui PRIVATE app/QuitSignals_posix.cpp app/PlatformStyle_posix.cpp)
 endif()
 velkaro_folder_library(velkaro_ui app performance notes smf midi core)
 target_link_libraries(velkaro_ui PUBLIC

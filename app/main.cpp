@@ -14,6 +14,7 @@
 #include "app/LoopDriver.h"
 #include "app/MainForm.h"
 #include "app/MenuPrinter.h"
+#include "app/PlatformStyle.h"
 #include "app/Texts.h"
 #include "app/ProgramIcon.h"
 #include "app/Prompts.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<Prompts> prompts;
     try {
         app = std::make_unique<VelkaroApplication>(argc, argv);
+        UsePlatformStyle();
         // The application's title. (A display name would be appended to
         // every window title, so none is set.)
         QApplication::setApplicationName(Text(kProgramName));

@@ -133,7 +133,7 @@ cmake -S . -B "$build" -G Ninja \
     -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$gtest_prefix" \
     -DCMAKE_PREFIX_PATH="$qt_prefix;$gtest_prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-test.sh" \
     -DCMAKE_BUILD_TYPE=Release -DVELKARO_TESTS=ON -DVELKARO_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "$jobs"
 echo "windows.sh: velkaro.exe and its tests built in $(( $(date +%s) - started )) s"

@@ -72,14 +72,6 @@ show_log "$work/dump.log" aseqdump
 
 # The Windows lane's prefix (its writes go to the VM's overlay and vanish).
 export WINEPREFIX=${VELKARO_WINEPREFIX:-${VELKARO_CACHE:-$HOME/.cache/velkaro}/wine}
-# Qt's own Windows style ("windows", built into Qt), not the zip's default
-# "windowsvista": under this Wine the first paint of a list view with that
-# style makes its tree-view theme helper window and, in about half the
-# starts, never returns; the event loop then runs nested inside that paint
-# and the keyboard loop runs no pass, so the PC keyboard plays nothing (a
-# fault of its own, left out of this test of WinMM). Wine hands QT_X to a
-# Windows program only as WINEQT_X.
-export WINEQT_STYLE_OVERRIDE=windows
 # VELKARO_WINEDEBUG: Wine's debug channels for the program (none by default).
 export WINEDEBUG=${VELKARO_WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 [ -f "$WINEPREFIX/system.reg" ] || skip "no Wine prefix at $WINEPREFIX (scripts/windows.sh makes it)"
