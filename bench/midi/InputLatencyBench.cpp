@@ -19,7 +19,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -72,12 +71,7 @@ private:
 using velkaro::bench::Stats;
 using velkaro::bench::Summarize;
 
-std::string LoadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
+using velkaro::bench::LoadAverage;
 
 // One measurement; true when every message was sent.
 bool Measure(int messages, bool clicking) {

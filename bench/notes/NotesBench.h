@@ -1,15 +1,17 @@
 #pragma once
-// What the note-list benchmarks share: the melodies they run on, and their
-// main on Qt's offscreen platform.
+// What the note-list benchmarks share: the melodies they run on, quiet
+// message boxes, and their main on Qt's offscreen platform.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/LoopDriver.h"
+#include "app/Prompts.h"
 #include "notes/NoteEntry.h"
 
 namespace velkaro::bench {
@@ -26,6 +28,16 @@ inline std::vector<std::string> MakeList(int count) {
     }
     return list;
 }
+
+// Lets the window do what it has deferred (layout, painting).
+inline void Settle() { QCoreApplication::processEvents(); }
+
+// Message boxes that say nothing and answer yes (the clear command's
+// question among them).
+struct YesPrompts final : Prompts {
+    void Tell(QWidget*, const Message&) override {}
+    bool Ask(QWidget*, const Message&) override { return true; }
+};
 
 // Runs the benchmarks inside the program's application object, on the
 // offscreen platform unless another one is asked for; `done` lets go of

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "app/LoopDriver.h"
-#include "bench/notes/NotesBench.h"
 #include "app/Instrument.h"
+#include "app/LoopDriver.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
+#include "bench/notes/NotesBench.h"
 #include "notes/NoteEditing.h"
 #include "notes/NoteEntry.h"
 #include "notes/NoteHistory.h"
@@ -33,7 +33,6 @@
 namespace {
 
 using namespace velkaro;
-using velkaro::testing::FakeKeySource;
 using velkaro::testing::RecordingMidiSystem;
 
 constexpr int kLong = 100000;
@@ -51,21 +50,15 @@ const std::vector<std::string>& HugeList() {
 
 const std::vector<std::string>& ListOf(int64_t count) { return count == kHuge ? HugeList() : LongList(); }
 
-// Lets the window do what it has deferred (layout, painting).
-void Settle() { QCoreApplication::processEvents(); }
+using bench::Settle;
 
-// Message boxes that say nothing and answer yes.
-struct YesPrompts final : Prompts {
-    void Tell(QWidget*, const Message&) override {}
-    bool Ask(QWidget*, const Message&) override { return true; }
-};
-
-// The main window over a MIDI system that only records, shown.
+// The main window and its instrument over a MIDI system that only records,
+// keys from a key source set by hand, shown.
 struct Window {
     RecordingMidiSystem midi;
     SteadyClock clock;
-    FakeKeySource source;
-    YesPrompts prompts;  // the clear command's question is answered yes
+    velkaro::testing::FakeKeySource source;
+    bench::YesPrompts prompts;  // the clear command's question is answered yes
     NoteList melody;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<Instrument> instrument;
@@ -89,8 +82,6 @@ struct Window {
     NoteList& notes() { return form->notes(); }
     // A recorded note: appended and selected.
     void append(const std::string& entry) { instrument->melody().AppendEntry(entry); }
-    void setCurrentEntry(int row) { notes().SetCurrentEntry(row); }
-    void keep(UnsavedNotes& keeper) { keeper.Attach(&notes()); }
     void fill(const std::vector<std::string>& entries) {
         notes().SetAll(entries);
         Settle();
@@ -197,7 +188,7 @@ void BM_DeleteFrom100k(benchmark::State& st) {
         const int count = w.notes().Count();
         const int row = where == 0 ? 0 : where == 1 ? count / 2 : count - 1;
         w.notes().Select(row);
-        w.setCurrentEntry(row);
+        w.notes().SetCurrentEntry(row);
         if (count < kLong - 5000) w.fill(LongList());
         st.ResumeTiming();
         w.form->N11Click();
@@ -209,7 +200,7 @@ void BM_InsertInto100k(benchmark::State& st) {
     Window& w = TheWindow();
     w.fill(LongList());
     w.notes().Select(kLong / 2 + 10);
-    w.setCurrentEntry(kLong / 2);
+    w.notes().SetCurrentEntry(kLong / 2);
     w.nte->setText(QStringLiteral("60"));
     w.lng->setText(QStringLiteral("250"));
     for (auto _ : st) {
@@ -222,7 +213,7 @@ void BM_ApplyIn100k(benchmark::State& st) {
     Window& w = TheWindow();
     w.fill(LongList());
     w.notes().Select(kLong / 2 + 10);
-    w.setCurrentEntry(kLong / 2);
+    w.notes().SetCurrentEntry(kLong / 2);
     for (auto _ : st) {
         w.form->Button1Click();
         Settle();
@@ -276,7 +267,7 @@ void BM_KeepUnsaved100k(benchmark::State& st) {
     QTemporaryDir dir;
     SteadyClock clock;
     UnsavedNotes keeper(dir.filePath(QStringLiteral("unsaved")), clock);
-    w.keep(keeper);
+    keeper.Attach(&w.notes());
     const bool wait = st.range(0) != 0;
     for (auto _ : st) {
         if (wait) {
@@ -321,7 +312,7 @@ const UndoCase kUndoCases[] = {
 void SetUpUndo(Window& w, const UndoCase& c) {
     w.fill(HugeList());
     w.notes().Select(kHuge / 2);
-    w.setCurrentEntry(kHuge / 2);
+    w.notes().SetCurrentEntry(kHuge / 2);
     w.nte->setText(QStringLiteral("60"));
     w.lng->setText(QStringLiteral("250"));
     c.command(w);

@@ -35,16 +35,10 @@ const std::vector<std::string>& HugeList() {
     return list;
 }
 
-void Settle() { QCoreApplication::processEvents(); }
+using bench::Settle;
 
 // A player and a clock for the roll to listen to.
-struct Playback {
-    RunSignal run;
-    testing::FakeClock clock;
-    testing::FakePump pump{clock};
-    testing::RecordingMidiSystem sys;
-    MidiOutput out{sys};
-    Waiter waiter{run, clock, pump, out};
+struct Playback : testing::FakeTimedOutput {
     MelodyPlayer player{waiter};
 };
 
@@ -138,12 +132,6 @@ void BM_LoadAMillion(benchmark::State& st) {
     }
 }
 
-// Message boxes that say nothing.
-struct QuietPrompts final : Prompts {
-    void Tell(QWidget*, const Message&) override {}
-    bool Ask(QWidget*, const Message&) override { return true; }
-};
-
 // A recorded note on the real window (appended to a list of 1,000,000
 // entries, selected, and the event loop turned, the list box and the roll
 // repainting) with the roll open (range 1) or not (range 0): what the key's
@@ -152,7 +140,7 @@ void BM_RecordedNote(benchmark::State& st) {
     testing::RecordingMidiSystem midi;
     SteadyClock clock;
     testing::FakeKeySource source;
-    QuietPrompts prompts;
+    bench::YesPrompts prompts;
     NoteList melody;
     auto form = std::make_unique<TForm1>(melody, nullptr, &prompts);
     auto instrument = std::make_unique<Instrument>(midi, clock, source, *form, form->notes());
@@ -206,7 +194,7 @@ void BM_KeyToSendNoteWhileRecording(benchmark::State& st) {
     testing::RecordingMidiSystem midi;
     SteadyClock clock;
     testing::FakeKeySource source;
-    QuietPrompts prompts;
+    bench::YesPrompts prompts;
     NoteList melody;
     auto form = std::make_unique<TForm1>(melody, nullptr, &prompts);
     auto instrument = std::make_unique<Instrument>(midi, clock, source, *form, form->notes());

@@ -75,6 +75,7 @@
 #include "tests/fakes/Fakes.h"
 #include "tests/support/MonitorTap.h"
 #include "tests/synth/Signal.h"
+#include "bench/LatencyStats.h"
 
 namespace {
 
@@ -412,12 +413,7 @@ double Quantile(std::vector<double> v, double q) {
     return i + 1 < v.size() ? v[i] * (1 - frac) + v[i + 1] * frac : v[i];
 }
 
-std::string LoadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return in ? a + " " + b + " " + c : "unknown";
-}
+using velkaro::bench::LoadAverage;
 
 // One play of the tune with its stop, and what the sink made of it, on the
 // round's time line: ms from the tune's start.
