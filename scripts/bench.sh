@@ -11,7 +11,8 @@
 #     melody with both cores busy (stress-ng);
 #   - bench_key_to_sound --metronome 600 --tempo 90 --server-realtime: ten
 #     minutes of the program's metronome at tempo 90, its clicks at the sink
-#     against their beat grid;
+#     against their beat grid, on the PipeWire desktop (the sink's own frames
+#     are the server's clock there) and on the PulseAudio one;
 #     bench_metronome 600 90: the clicks' sends against the grid for ten
 #     minutes at tempo 90; bench_midi_input --metronome: MIDI input to
 #     SendNote alone and while the metronome clicks, side by side;
@@ -62,12 +63,23 @@ for prog in "${programs[@]}"; do
     scripts/with-desktop.sh "$prog" "${args[@]}" || failed+=("${prog#build/}")
 done
 if [ -x build/bench_key_to_sound ]; then
-    for args in "--melody 60 --load" "--server-realtime" "--melody 60 --load --server-realtime" \
-        "--metronome 600 --tempo 90 --server-realtime"; do
+    for args in "--melody 60 --load" "--server-realtime" "--melody 60 --load --server-realtime"; do
         echo
         echo "=== bench_key_to_sound $args"
         # shellcheck disable=SC2086 # the words of $args are the options
         scripts/with-desktop.sh build/bench_key_to_sound $args || failed+=("bench_key_to_sound $args")
+    done
+    # The clicks timed by the sink's own frames: on the PipeWire desktop,
+    # whose null sink's monitor keeps the server's time frame for frame
+    # (PulseAudio's hands its monitor frames it renders again and runs some
+    # 0.07 % ahead of the clock), and at the reader's clock on PulseAudio.
+    for audio in pipewire pulseaudio; do
+        args="--metronome 600 --tempo 90 --server-realtime"
+        echo
+        echo "=== bench_key_to_sound $args on $audio"
+        # shellcheck disable=SC2086 # the words of $args are the options
+        VELKARO_DESKTOP_AUDIO=$audio scripts/with-desktop.sh build/bench_key_to_sound $args ||
+            failed+=("bench_key_to_sound $args on $audio")
     done
 fi
 if [ -x build/bench_metronome ]; then

@@ -44,6 +44,13 @@ if(NOT WIN32)
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/pipewire_restart_test.sh $<TARGET_FILE:velkaro>)
     set_tests_properties(velkaro_pipewire_restart PROPERTIES
       SKIP_RETURN_CODE 77 TIMEOUT 180)
+    # The metronome heard at a PipeWire desktop's null sink: its clicks on
+    # the beat, the count-in, nothing of it in the list (one timing test at
+    # a time: "audio_clock").
+    add_test(NAME velkaro_metronome_sound
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/metronome_sound_test.sh $<TARGET_FILE:velkaro>)
+    set_tests_properties(velkaro_metronome_sound PROPERTIES
+      SKIP_RETURN_CODE 77 TIMEOUT 180 RESOURCE_LOCK audio_clock)
     add_test(NAME velkaro_background_key_catching
       COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/background_catch_test.sh program $<TARGET_FILE:velkaro>)
     set_tests_properties(velkaro_background_key_catching PROPERTIES

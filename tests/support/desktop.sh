@@ -183,17 +183,33 @@ choose_item_like() { choose_at "$(item_index_like "$1" "$2")" "like \"$2\" in \"
 # Recorded from its monitor; sets rec (the recording) and rec_pid (its
 # recorder, which the test's clean-up ends).
 
-# Records everything the null sink plays, 16 kHz mono 16-bit, until the test
-# ends. A short latency keeps the recording in step with the sink (and the
-# sink rendering in real time): with the default one, what is played after a
-# silence reaches the file over a second later.
+# Records everything the null sink plays, mono 16-bit at RATE (16 kHz when
+# not given), until the test ends. A short latency keeps the recording in
+# step with the sink (and the sink rendering in real time): with the default
+# one, what is played after a silence reaches the file over a second later.
 start_sink_recording() {
     rec="$work/sink.raw"
-    parec -d velkaro_null.monitor --raw --format=s16le --channels=1 --rate=16000 \
+    parec -d velkaro_null.monitor --raw --format=s16le --channels=1 --rate="${1:-16000}" \
         --latency-msec=10 >"$rec" &
     rec_pid=$!
     recording() { [ "$(recorded)" -gt 0 ]; }
     wait_for recording || fail "nothing is recorded from the null sink"
+}
+
+# Gives every thread of the private desktop's audio servers the real-time
+# priority a desktop's audio server takes through RealtimeKit (FIFO 20; 5
+# for PulseAudio, as it asks for itself), so that what a test times at the
+# sink is not the scheduling of a busy machine. Fails where it cannot.
+raise_audio_servers() {
+    local pid task priority
+    for pid in ${VELKARO_AUDIO_PIDS:-}; do
+        priority=20
+        [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = pulseaudio ] && priority=5
+        for task in /proc/"$pid"/task/*; do
+            chrt -f -p "$priority" "${task##*/}" >/dev/null 2>&1 ||
+                fail "the audio server $pid could not have real-time priority"
+        done
+    done
 }
 
 # The bytes recorded so far, in whole samples.
