@@ -6,8 +6,10 @@
 // with the roll open and without it. Shown on the offscreen platform.
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QEventLoop>
+#include <QSlider>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -188,8 +190,11 @@ struct PressOnAppend final : NoteListWatcher {
 // Key to SendNote while recording on the real window: Z pressed right as
 // the note before it was appended to a list of 1,000,000 entries, until its
 // note-on is sent by the keyboard loop's next pass, with the roll open
-// (range 1) or not (range 0). What lies between is what the event loop does
-// first: the list box's and the roll's repaints of the append.
+// (range 1) or not (range 0), or with the roll closed and the metronome
+// clicking at tempo 120 (range 2) or 500 (range 3: a click every 120 ms),
+// on the window's thread as the keys are; "clicks" counts them. What lies between is what
+// the event loop does first: the list box's and the roll's repaints of the
+// append, and a click that falls due.
 void BM_KeyToSendNoteWhileRecording(benchmark::State& st) {
     testing::RecordingMidiSystem midi;
     SteadyClock clock;
@@ -201,13 +206,19 @@ void BM_KeyToSendNoteWhileRecording(benchmark::State& st) {
     StartInstrument(*form, *instrument, nullptr);
     form->show();
     form->notes().SetAll(HugeList());
-    if (st.range(0) != 0) form->roll1Click();
+    if (st.range(0) == 1) form->roll1Click();
     RunUntil([&] { return instrument->driver().active(); });
     instrument->recorder().SetRecordingOn(true);
+    if (st.range(0) >= 2) {
+        form->findChild<QSlider*>(QStringLiteral("TrackBar2"))->setValue(st.range(0) == 2 ? 120 : 500);
+        form->findChild<QAction*>(QStringLiteral("metronome1"))->trigger();
+    }
     constexpr uint32_t kOn60 = 0x7F3C90u;
     bool sounded = false;
     int64_t soundedNs = 0;
+    int64_t clicks = 0;
     midi.onSend = [&](uint32_t word) {
+        if ((word & 0xFF) == 0x99 && (word >> 16) != 0) ++clicks;
         if (word != kOn60) return;
         sounded = true;
         soundedNs = SteadyNowNs();
@@ -222,6 +233,7 @@ void BM_KeyToSendNoteWhileRecording(benchmark::State& st) {
         RunUntil([&] { return sounded; });
         st.SetIterationTime(static_cast<double>(soundedNs - presser.pressedNs) / 1e9);
     }
+    st.counters["clicks"] = static_cast<double>(clicks);
     form->notes().RemoveWatcher(&presser);
     instrument->recorder().SetRecordingOn(false);
     source.Release(PressOnAppend::kVkZ);
@@ -238,7 +250,7 @@ BENCHMARK(BM_LoadAMillion)->Arg(0)->Arg(1)->Iterations(3)->Repetitions(5)->Repor
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordedNote)->Arg(0)->Arg(1)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeyToSendNoteWhileRecording)->Arg(0)->Arg(1)->Iterations(200)->Repetitions(5)->UseManualTime()
+BENCHMARK(BM_KeyToSendNoteWhileRecording)->DenseRange(0, 3)->Iterations(2000)->Repetitions(5)->UseManualTime()
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
