@@ -71,8 +71,9 @@ if [ -x build/bench_key_to_sound ]; then
     done
     # The clicks timed by the sink's own frames: on the PipeWire desktop,
     # whose null sink's monitor keeps the server's time frame for frame
-    # (PulseAudio's hands its monitor frames it renders again and runs some
-    # 0.07 % ahead of the clock), and at the reader's clock on PulseAudio.
+    # (PulseAudio's gave some 0.07 % more frames than the time that passed,
+    # and lost 2 % where the sink rewound), and on PulseAudio at the
+    # reader's clock.
     for audio in pipewire pulseaudio; do
         args="--metronome 600 --tempo 90 --server-realtime"
         echo

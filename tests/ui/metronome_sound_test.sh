@@ -10,9 +10,9 @@
 #   metronome_sound_test.sh VELKARO
 # Runs on a private headless desktop (scripts/with-desktop.sh) with
 # PipeWire, whose null sink's monitor keeps the server's time frame for
-# frame (PulseAudio's null sink hands its monitor frames it renders anew
-# and runs ahead of the clock by some 0.07 %), its servers at the real-time
-# priority a desktop gives them; without the tools it needs it is skipped
+# frame (the monitor of PulseAudio's null sink gave some 0.07 % more frames
+# than the time that passed, and lost 2 % where the sink rewound), its
+# servers at the real-time priority a desktop gives them; without the tools it needs it is skipped
 # (exit code 77).
 set -u
 velkaro=$1
