@@ -46,4 +46,8 @@ void BeatCommands::TempoChanged(int32_t tempo) {
 
 void BeatCommands::Stop() { in_.beat().Stop(); }
 
+void BeatCommands::PlaybackStarts() {
+    if (in_.beat().PlaybackStarts()) timer_.Due();
+}
+
 }  // namespace velkaro

@@ -38,6 +38,9 @@ public:
     void TempoChanged(int32_t tempo);
     // "Остановить".
     void Stop();
+    // A playback of the whole list starts: with the metronome on, its bar
+    // starts with the first entry (the downbeat goes now).
+    void PlaybackStarts();
 
 private:
     Instrument& in_;

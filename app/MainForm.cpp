@@ -646,7 +646,9 @@ void TForm1::rmbNotesClick() {
 void TForm1::Button1Click() { in_->editor().Apply(nte->text().toStdString(), lng->text().toStdString()); }
 void TForm1::N12Click() { in_->editor().Insert(nte->text().toStdString(), lng->text().toStdString()); }
 void TForm1::N11Click() { in_->editor().DeleteCurrent(); }
-void TForm1::N9Click() { in_->editor().PlayAll(); }
+void TForm1::N9Click() {
+    in_->editor().PlayAll([this] { beat_->PlaybackStarts(); });
+}
 void TForm1::N34Click() { in_->editor().Equalize(lng->text().toStdString()); }
 
 void TForm1::N10Click() {

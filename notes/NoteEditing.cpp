@@ -90,10 +90,11 @@ void NoteEditor::AppendPlayed(std::vector<std::string> entries) {
     list_.Select(list_.Count() - 1);
 }
 
-void NoteEditor::PlayAll() {
+void NoteEditor::PlayAll(const std::function<void()>& starting) {
     if (player_.PlaybackBusy()) return;
     const std::string text = CommaText(list_.All());
     if (text.empty()) return;
+    if (starting) starting();
     player_.PlayMelody(text + ",", 0);
 }
 

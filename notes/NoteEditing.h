@@ -44,8 +44,11 @@ public:
     // Selects nothing; CurrentEntry stays. An entry that does not convert
     // fails with its conversion error and leaves the list as it was.
     void Quantize(int32_t grid);
-    // N9Click: plays the whole list unless a playback is busy.
-    void PlayAll();
+    // N9Click: plays the whole list unless a playback is busy. `starting`,
+    // when given, is told just before the first entry sounds (the metronome
+    // starts a bar there, so that its clicks fall on the melody's beats);
+    // nothing is told when nothing plays.
+    void PlayAll(const std::function<void()>& starting = {});
 
     // A recorded note (key, mouse, MIDI input): appended and selected.
     void AppendRecorded(const std::string& entry);

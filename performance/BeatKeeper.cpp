@@ -32,6 +32,12 @@ bool BeatKeeper::SwitchRecording() {
     return recorder_.RecordingOn();
 }
 
+bool BeatKeeper::PlaybackStarts() {
+    if (!metronome_.On() || CountingIn()) return false;
+    metronome_.Restart();
+    return true;
+}
+
 void BeatKeeper::EndCountIn() {
     if (!recorder_.Waiting()) return;
     recorder_.SetRecordingOn(false);

@@ -18,6 +18,9 @@ namespace velkaro {
 // - Switching recording off, a tempo change, Stop, or switching the
 //   metronome off during the count-in ends it: recording is off again, and
 //   the listener hears of it.
+// - A playback of the whole list starts a bar with its first entry, so that
+//   the clicks fall on the melody's beats (a beat is 500 of the list's unit
+//   at the playback's tempo); not during a count-in, whose bar goes on.
 //
 // Clicks never go through the recorder or the keys: they are the
 // metronome's own sends. The window's thread only.
@@ -36,6 +39,9 @@ public:
     bool SwitchRecording();
     // Stop (of playback): ends a count-in.
     void Stop() { EndCountIn(); }
+    // A playback of the whole list starts now. True when that started a bar
+    // (the metronome on, no count-in): a downbeat is due at once.
+    bool PlaybackStarts();
     // Recording waits for the end of the count-in.
     bool CountingIn() const { return recorder_.Waiting(); }
 

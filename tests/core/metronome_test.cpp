@@ -167,6 +167,36 @@ TEST_F(MetronomeFixture, CountInOfOneBarThenRecordingAtTheTempo) {
     EXPECT_THAT(host.entries, ElementsAre("64(500)", "-1(167)"));
 }
 
+TEST_F(MetronomeFixture, APlaybackOfTheListStartsABarButNotDuringTheCountIn) {
+    EXPECT_FALSE(keeper.PlaybackStarts());  // off: nothing to start
+    const int64_t start = clock.now;
+    keeper.SetMetronomeOn(true, 60);
+    RunUntil(start + 1'400'000'000);  // beats at 0 and 1 s
+    clock.now = start + 1'400'000'000;
+    Sent();
+    ASSERT_TRUE(keeper.PlaybackStarts());
+    const int64_t play = clock.now;
+    // A bar from the playback's start: the downbeat at once, accented.
+    EXPECT_THAT(RunUntil(play + 4'500'000'000),
+                ElementsAre(play, play + 1'000'000'000, play + 2'000'000'000, play + 3'000'000'000,
+                            play + 4'000'000'000));
+    std::vector<uint32_t> ons;
+    for (uint32_t w : Sent())
+        if ((w >> 16) != 0) ons.push_back(w);
+    EXPECT_THAT(ons, ElementsAre(kAccent, kBeat, kBeat, kBeat, kAccent));
+    // During a count-in its bar goes on, and recording starts as it would.
+    clock.now = play + 4'300'000'000;
+    ASSERT_TRUE(keeper.SwitchRecording());
+    const int64_t countIn = clock.now;
+    RunUntil(countIn + 1'500'000'000);
+    clock.now = countIn + 1'500'000'000;
+    EXPECT_FALSE(keeper.PlaybackStarts());
+    EXPECT_EQ(metronome.NextClickNs(), countIn + 2'000'000'000);
+    RunUntil(countIn + 4'000'000'000);
+    EXPECT_FALSE(keeper.CountingIn());
+    EXPECT_TRUE(recorder.RecordingOn());
+}
+
 TEST_F(MetronomeFixture, TheCountInEndsCleanly) {
     int told = 0;
     keeper.SetRecordingListener([&](bool on) {

@@ -8,6 +8,9 @@
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "midi/Metronome.h"
 #include "midi/ShortMessage.h"
@@ -114,6 +117,45 @@ TEST_F(BeatWindow, TheTempoSliderEndsTheCountIn) {
     ASSERT_TRUE(f.instrument->beat().CountingIn());
     f.ui->stop1->trigger();
     EXPECT_FALSE(f.ui->N4->isChecked());
+}
+
+TEST_F(BeatWindow, F5StartsABarWithTheMelodysFirstNote) {
+    f.form->notes().SetAll({"60(500)", "62(250)", "64(250)"});
+    metronome->trigger();
+    f.clock.AdvanceMs(300);  // between two beats
+    std::vector<std::pair<int64_t, uint32_t>> sent;  // when, what
+    f.midi.onSend = [&](uint32_t word) { sent.emplace_back(f.clock.now, word); };
+    {
+        ClockTicker ticker(f);
+        f.ui->N9->trigger();  // returns when the list has played
+    }
+    f.midi.onSend = nullptr;
+    const auto first = std::find_if(sent.begin(), sent.end(),
+                                    [](const auto& s) { return s.second == 0x7F3C90u; });
+    ASSERT_NE(first, sent.end());
+    // The downbeat went out with it, at the same moment...
+    const auto accent = std::find_if(sent.begin(), sent.end(), [](const auto& s) {
+        return s.second == PackShortMessage(Metronome::kAccentVelocity, Metronome::kAccentNote,
+                                            kNoteOn | kPercussionChannel);
+    });
+    ASSERT_NE(accent, sent.end());
+    EXPECT_EQ(accent->first, first->first);
+    // ...and the beats go on from there: a beat (500 of the list's unit, at
+    // tempo 120 half a second) after it, and every one after that.
+    const Metronome& m = f.instrument->metronome();
+    const int64_t ahead = m.BeatNs(m.NextBeat()) - first->first;
+    EXPECT_GT(ahead, 0);
+    EXPECT_EQ(ahead % 500'000'000, 0) << ahead;
+    // Without the metronome F5 starts no click.
+    metronome->trigger();
+    sent.clear();
+    f.midi.onSend = [&](uint32_t word) { sent.emplace_back(f.clock.now, word); };
+    {
+        ClockTicker ticker(f);
+        f.ui->N9->trigger();
+    }
+    f.midi.onSend = nullptr;
+    for (const auto& [when, word] : sent) EXPECT_FALSE(IsClick(word)) << std::hex << word;
 }
 
 TEST_F(BeatWindow, QuantizeFromThePopUpMenu) {
