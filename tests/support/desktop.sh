@@ -94,6 +94,19 @@ program_window() {
         head -n 1
 }
 
+# Starts PROGRAM in the background, its output appended to LOG, and waits
+# for its window: sets app_pid and wid (the test's clean-up ends app_pid),
+# then gives the keyboard loop, which starts right after the window is
+# shown, a moment and the window the focus.
+start_program() {
+    "$1" >>"$2" 2>&1 &
+    app_pid=$!
+    wid=$(program_window)
+    [ -n "$wid" ] || fail "the window did not appear"
+    sleep 1
+    xdotool windowfocus --sync "$wid"
+}
+
 # Waits for the end of process PID (started by this shell) and gives its
 # exit code; fails the test, saying WHAT, when it does not end.
 ended_with() {

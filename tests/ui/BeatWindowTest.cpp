@@ -121,15 +121,20 @@ TEST_F(BeatWindow, TheTempoSliderEndsTheCountIn) {
 
 TEST_F(BeatWindow, F5StartsABarWithTheMelodysFirstNote) {
     f.form->notes().SetAll({"60(500)", "62(250)", "64(250)"});
+    // F5 through to the end of the list: what was sent, and when.
+    const auto play = [this] {
+        std::vector<std::pair<int64_t, uint32_t>> sent;
+        f.midi.onSend = [&](uint32_t word) { sent.emplace_back(f.clock.now, word); };
+        {
+            ClockTicker ticker(f);
+            f.ui->N9->trigger();  // returns when the list has played
+        }
+        f.midi.onSend = nullptr;
+        return sent;
+    };
     metronome->trigger();
     f.clock.AdvanceMs(300);  // between two beats
-    std::vector<std::pair<int64_t, uint32_t>> sent;  // when, what
-    f.midi.onSend = [&](uint32_t word) { sent.emplace_back(f.clock.now, word); };
-    {
-        ClockTicker ticker(f);
-        f.ui->N9->trigger();  // returns when the list has played
-    }
-    f.midi.onSend = nullptr;
+    const auto sent = play();
     const auto first = std::find_if(sent.begin(), sent.end(),
                                     [](const auto& s) { return s.second == 0x7F3C90u; });
     ASSERT_NE(first, sent.end());
@@ -148,14 +153,7 @@ TEST_F(BeatWindow, F5StartsABarWithTheMelodysFirstNote) {
     EXPECT_EQ(ahead % 500'000'000, 0) << ahead;
     // Without the metronome F5 starts no click.
     metronome->trigger();
-    sent.clear();
-    f.midi.onSend = [&](uint32_t word) { sent.emplace_back(f.clock.now, word); };
-    {
-        ClockTicker ticker(f);
-        f.ui->N9->trigger();
-    }
-    f.midi.onSend = nullptr;
-    for (const auto& [when, word] : sent) EXPECT_FALSE(IsClick(word)) << std::hex << word;
+    for (const auto& [when, word] : play()) EXPECT_FALSE(IsClick(word)) << std::hex << word;
 }
 
 TEST_F(BeatWindow, QuantizeFromThePopUpMenu) {

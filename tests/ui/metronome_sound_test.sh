@@ -52,12 +52,7 @@ onsets_between() {
 }
 onsets_since() { onsets_between "$1" "$(recorded)"; }
 
-"$velkaro" >>"$log" 2>&1 &
-app_pid=$!
-wid=$(program_window)
-[ -n "$wid" ] || fail "the window did not appear"
-sleep 1 # the keyboard loop starts right after the window is shown
-xdotool windowfocus --sync "$wid"
+start_program "$velkaro" "$log"
 
 # 1. Tempo 90: a note key gives the octave slider the focus, Shift+Tab goes
 # back to the tempo slider, each Left moves it down a step from 120.

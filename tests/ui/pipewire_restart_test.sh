@@ -80,12 +80,7 @@ press_sounds() {
 
 mkdir -m 700 "$work/runtime"
 start_session
-"$velkaro" >>"$log" 2>&1 &
-app_pid=$!
-wid=$(program_window)
-[ -n "$wid" ] || fail "the window did not appear"
-sleep 1 # the keyboard loop starts right after the window is shown
-xdotool windowfocus --sync "$wid"
+start_program "$velkaro" "$log"
 
 press_sounds "before the servers are killed"
 

@@ -38,14 +38,7 @@ show_log "$log" velkaro
 show_log "$work/folder.log" "recovery folder"
 on_failure() { ls -la "$folder" >"$work/folder.log" 2>&1; }
 
-start() {
-    "$velkaro" >>"$log" 2>&1 &
-    app_pid=$!
-    wid=$(program_window)
-    [ -n "$wid" ] || fail "the window did not appear"
-    sleep 1 # the keyboard loop starts right after the window is shown
-    xdotool windowfocus --sync "$wid"
-}
+start() { start_program "$velkaro" "$log"; }
 # Waits for the program's end; its exit code must be 0.
 ended() {
     local rc
